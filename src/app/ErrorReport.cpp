@@ -1,0 +1,41 @@
+#include "app/ErrorReport.h"
+
+#include <new>
+
+namespace orvane {
+
+QString errorReportText(const QString& tag, const QString& description, int line) {
+    return description + QStringLiteral("\r\n") + tag + QStringLiteral("at line ") +
+           QString::number(line) + QStringLiteral("\r\r") +
+           QStringLiteral("Please email screenshot of this message to ") +
+           QLatin1String(kSupportAddress);
+}
+
+void ReportError(Dialogs& dialogs, QWidget* owner, const QString& tag, const QString& description,
+                 int line) {
+    dialogs.message(owner, QStringLiteral("Application Error"),
+                    errorReportText(tag, description, line), MessageIcon::Warning);
+}
+
+void Steps::handle(int line, std::exception_ptr failure) {
+    QString description;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure& f) {
+        if (m_interceptHandler && f.number() == m_interceptNumber) {
+            m_stopped = true;
+            m_interceptHandler(f);
+            return;
+        }
+        description = f.description();
+    } catch (const std::bad_alloc&) {
+        description = QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        description = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        description = QStringLiteral("Unexpected failure");
+    }
+    ReportError(m_dialogs, m_owner, m_tag, description, line);
+}
+
+} // namespace orvane

@@ -1,0 +1,70 @@
+#include "app/QtDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace orvane {
+
+QString QtDialogs::displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void QtDialogs::message(QWidget* owner, const QString& caption, const QString& text,
+                        MessageIcon icon) {
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    caption, displayText(text), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+bool QtDialogs::askYesNo(QWidget* owner, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, displayText(text),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogs::input(QWidget* owner, const QString& caption, const QString& prompt,
+                         const QString& defaultText, bool masked) {
+    QInputDialog box(owner);
+    box.setWindowTitle(caption);
+    box.setLabelText(displayText(prompt));
+    box.setTextValue(defaultText);
+    box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (box.exec() != QDialog::Accepted)
+        return {};
+    return box.textValue();
+}
+
+QStringList QtDialogs::openFiles(QWidget* owner, const QString& title, const QStringList& filters) {
+    QFileDialog box(owner, title);
+    box.setFileMode(QFileDialog::ExistingFiles);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setNameFilters(filters);
+    if (box.exec() != QDialog::Accepted)
+        return {};
+    return box.selectedFiles();
+}
+
+QString QtDialogs::pickFolder(QWidget* owner, const QString& instruction,
+                              const QString& initialFolder) {
+    QFileDialog box(owner, instruction);
+    box.setFileMode(QFileDialog::Directory);
+    box.setOption(QFileDialog::ShowDirsOnly, true);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!initialFolder.isEmpty())
+        box.setDirectory(initialFolder);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return {};
+    return box.selectedFiles().constFirst();
+}
+
+void QtDialogs::openUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace orvane

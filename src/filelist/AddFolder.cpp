@@ -1,0 +1,7 @@
+#include "app/Form1.h"
+
+namespace orvane {
+
+void Form1::PushButton4_Click() {}
+
+} // namespace orvane

@@ -1,0 +1,183 @@
+#include "filelist/FileListView.h"
+
+#include "app/Failure.h"
+
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace orvane {
+
+FileListView::FileListView(QWidget* parent) : QTreeView(parent), m_model(new FileListModel(this)) {
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setDragEnabled(false);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setToolTip(kToolTip);
+    setAccessibleName(QStringLiteral("PDF File(s)"));
+    setAccessibleDescription(kToolTip);
+}
+
+void FileListView::addColumn(const QString& header, int width) {
+    m_model->addColumn(header);
+    setColumnWidth(m_model->columnCount() - 1, width);
+}
+
+void FileListView::add(const QString& text) {
+    m_model->append(text);
+}
+
+int FileListView::count() const {
+    return m_model->rowCount();
+}
+
+void FileListView::checkPosition(int position) const {
+    if (position < 1 || position > count())
+        throw Failure::standard(err::IndexOutOfBounds);
+}
+
+QString FileListView::text(int position) const {
+    checkPosition(position);
+    return m_model->text(position - 1);
+}
+
+void FileListView::setText(int position, const QString& text) {
+    checkPosition(position);
+    m_model->setText(position - 1, text);
+}
+
+void FileListView::remove(int position) {
+    checkPosition(position);
+    m_model->remove(position - 1);
+}
+
+void FileListView::clear() {
+    m_model->clear();
+}
+
+int FileListView::selectedPosition() const {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return 0;
+    return selected.constFirst().row() + 1;
+}
+
+void FileListView::select(int position) {
+    checkPosition(position);
+    const QModelIndex index = m_model->index(position - 1, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+}
+
+void FileListView::ensureVisible(int position) {
+    checkPosition(position);
+    scrollTo(m_model->index(position - 1, 0), QAbstractItemView::EnsureVisible);
+}
+
+int FileListView::hitTest(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    return index.isValid() ? index.row() + 1 : 0;
+}
+
+int FileListView::firstVisiblePosition() const {
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    if (!top.isValid())
+        return 0;
+    // A row cut off at the top edge is not fully visible.
+    return visualRect(top).top() < 0 ? top.row() + 2 : top.row() + 1;
+}
+
+int FileListView::lastVisiblePosition() const {
+    if (count() == 0)
+        return 0;
+    const int height = viewport()->height();
+    QModelIndex bottom = indexAt(QPoint(1, height - 1));
+    if (!bottom.isValid())
+        return count();
+    return visualRect(bottom).bottom() >= height ? bottom.row() : bottom.row() + 1;
+}
+
+void FileListView::setMousePointer(int value) {
+    m_mousePointer = value;
+    if (value == 99 && m_mouseIcon)
+        viewport()->setCursor(*m_mouseIcon);
+    else if (value == 1)
+        viewport()->setCursor(Qt::ArrowCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void FileListView::setMouseIcon(const std::optional<QCursor>& icon) {
+    m_mouseIcon = icon;
+    setMousePointer(m_mousePointer);
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    emit keyDown(event->key());
+    QTreeView::keyPressEvent(event);
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    emit dblClick();
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+    emit mouseDown(event->button());
+    QTreeView::mousePressEvent(event);
+    const int position = hitTest(event->position().toPoint());
+    if (position > 0)
+        emit itemClick(position);
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMove(event->position().toPoint());
+    // Selection follows the row drag, not the rubber band of the base view.
+    if (event->buttons() == Qt::NoButton)
+        QTreeView::mouseMoveEvent(event);
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    emit mouseUp(event->button());
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    bool accept = true;
+    emit oleDragOver(event->mimeData(), &accept);
+    if (accept)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+    bool accept = true;
+    emit oleDragOver(event->mimeData(), &accept);
+    if (accept)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    emit oleDragDrop(event->mimeData());
+}
+
+} // namespace orvane

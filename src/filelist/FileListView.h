@@ -1,0 +1,80 @@
+#pragma once
+
+#include "filelist/FileListModel.h"
+
+#include <QCursor>
+#include <QTreeView>
+
+#include <optional>
+
+class QMimeData;
+
+namespace orvane {
+
+// The file list on the main window (ListView1): a one-column report view whose rows are the queued
+// paths. Positions are counted from 1, as everywhere in the program; a position outside the rows
+// fails with "Index out of bounds". The list raises its events as signals; the window handles them.
+class FileListView final : public QTreeView {
+    Q_OBJECT
+public:
+    static inline const QString kToolTip = QStringLiteral(
+        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+        "window to reveal full names.");
+
+    explicit FileListView(QWidget* parent = nullptr);
+
+    FileListModel* rows() const { return m_model; }
+
+    void addColumn(const QString& header, int width);
+    void add(const QString& text);
+    int count() const;
+    QString text(int position) const;
+    void setText(int position, const QString& text);
+    void remove(int position);
+    void clear();
+
+    // The selected row's position, 0 when none is selected.
+    int selectedPosition() const;
+    void select(int position);
+    void ensureVisible(int position);
+    // The row under a point of the list's viewport, 0 for none.
+    int hitTest(const QPoint& point) const;
+    // The rows that stand fully visible, 0 and 0 when none.
+    int firstVisiblePosition() const;
+    int lastVisiblePosition() const;
+
+    // The list's own pointer: 0 default, 1 arrow, 99 the custom picture.
+    int mousePointer() const { return m_mousePointer; }
+    void setMousePointer(int value);
+    void setMouseIcon(const std::optional<QCursor>& icon);
+
+signals:
+    void keyDown(int key);
+    void dblClick();
+    void mouseDown(Qt::MouseButton button);
+    void mouseMove(const QPoint& position);
+    void mouseUp(Qt::MouseButton button);
+    void itemClick(int position);
+    // The receiver sets *accept to false to refuse the drag.
+    void oleDragOver(const QMimeData* data, bool* accept);
+    void oleDragDrop(const QMimeData* data);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void checkPosition(int position) const;
+
+    FileListModel* m_model;
+    int m_mousePointer = 0;
+    std::optional<QCursor> m_mouseIcon;
+};
+
+} // namespace orvane
