@@ -338,18 +338,24 @@ void Form1::hoverBackground() {
         setMousePointer(pointer::Default);
 }
 
+// A move that a child ignores travels on to its parent; only the background under the pointer
+// decides, not every container the event passes through.
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
-        if (qobject_cast<QPushButton*>(watched))
+        if (qobject_cast<QPushButton*>(watched)) {
             hoverButton();
-        else if (qobject_cast<QGroupBox*>(watched))
-            hoverBackground();
+        } else if (auto* frame = qobject_cast<QGroupBox*>(watched)) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (!frame->childAt(move->position().toPoint()))
+                hoverBackground();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {
-    hoverBackground();
+    if (!childAt(event->position().toPoint()))
+        hoverBackground();
     QWidget::mouseMoveEvent(event);
 }
 
