@@ -169,7 +169,10 @@ void Form1::Form_Load() {
         step(108, [&] { RecordSampleFiles(); });
     step(130, [&] {
         setWindowTitle(kProductName);
-        setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-256.png")));
+        QIcon icon;
+        for (int size : {32, 48, 128, 256})
+            icon.addFile(QStringLiteral(":/icons/orvane-%1.png").arg(size), QSize(size, size));
+        setWindowIcon(icon);
         SetApplicationTitle();
     });
     step(132, [&] { ListView1->addColumn(QStringLiteral("PDF File(s)"), 7000 / 15); });
