@@ -155,6 +155,7 @@ private:
     void setOptionSelected(QRadioButton* option, bool selected);
     void hoverButton();
     void hoverBackground();
+    void scrollPastDraggedRow(int position);
 
     Environment m_env;
     int m_mousePointer = pointer::Default;

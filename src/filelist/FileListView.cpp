@@ -157,27 +157,45 @@ void FileListView::mouseReleaseEvent(QMouseEvent* event) {
     emit mouseUp(event->button());
 }
 
-void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+// The list only records the dropped paths and leaves the files where they are. Answering a move
+// would tell the source that its files now belong here, and a source may then delete them.
+Qt::DropAction FileListView::takenAction(const QDropEvent* event) {
+    const Qt::DropAction proposed = event->proposedAction();
+    if (proposed != Qt::MoveAction)
+        return proposed;
+    if (event->possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event->possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+bool FileListView::answerDragOver(QDropEvent* event) {
     bool accept = true;
     emit oleDragOver(event->mimeData(), &accept);
-    if (accept)
-        event->acceptProposedAction();
-    else
+    const Qt::DropAction action = accept ? takenAction(event) : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        // Shows the no-drop pointer.
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
+        return false;
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    answerDragOver(event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    bool accept = true;
-    emit oleDragOver(event->mimeData(), &accept);
-    if (accept)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    answerDragOver(event);
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-    event->acceptProposedAction();
-    emit oleDragDrop(event->mimeData());
+    if (answerDragOver(event))
+        emit oleDragDrop(event->mimeData());
 }
 
 } // namespace orvane

@@ -71,6 +71,9 @@ protected:
 
 private:
     void checkPosition(int position) const;
+    static Qt::DropAction takenAction(const QDropEvent* event);
+    // Asks the window whether the dragged data may drop here and answers the event; true if so.
+    bool answerDragOver(QDropEvent* event);
 
     FileListModel* m_model;
     int m_mousePointer = 0;
