@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 RUN_PACKAGES := cmake make g++ qt6-base-dev libgl-dev poppler-utils \
                 fonts-liberation
 # Needed on top of those to build fixtures, package and test.
-TEST_PACKAGES := $(RUN_PACKAGES) qpdf ghostscript dpkg-dev file
+TEST_PACKAGES := $(RUN_PACKAGES) qpdf ghostscript dpkg-dev file desktop-file-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -47,20 +47,34 @@ bool IsExistingFile(const QString& path) {
     return !native.isEmpty() && ::stat(native.constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+namespace {
+
+QRegularExpression wildcardMatcher(const QString& pattern) {
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(QRegularExpression::wildcardToRegularExpression(
+            pattern, QRegularExpression::UnanchoredWildcardConversion)),
+        QRegularExpression::CaseInsensitiveOption);
+}
+
+} // namespace
+
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
     QString dir = folder;
     if (!dir.endsWith(kSeparator))
         dir += kSeparator;
-    const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(
-                                       pattern, QRegularExpression::UnanchoredWildcardConversion),
-                                   QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression anchored(QRegularExpression::anchoredPattern(match.pattern()),
-                                      QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression anchored = wildcardMatcher(pattern);
+    // As on Windows, a trailing ".*" also matches a name without a dot: "*.*" is every file.
+    const bool anyExtension = pattern.endsWith(QLatin1String(".*"));
+    const QRegularExpression withoutExtension =
+        wildcardMatcher(pattern.chopped(anyExtension ? 2 : 0));
     QStringList names;
     const QStringList entries =
         QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : entries) {
-        if (anchored.match(name).hasMatch() && IsExistingFile(dir + name))
+        const bool matches =
+            anchored.match(name).hasMatch() || (anyExtension && !name.contains(QLatin1Char('.')) &&
+                                                withoutExtension.match(name).hasMatch());
+        if (matches && IsExistingFile(dir + name))
             names.append(name);
     }
     return names;

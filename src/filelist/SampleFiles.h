@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+class FileListView;
+class Form1;
+
+// The key that scrambles the record of the sample files.
+inline const QString kSampleKey = QStringLiteral("lanterns");
+// Positions are counted in a signed 16-bit number; a longer text fails with "Overflow".
+inline constexpr qsizetype kMaxScrambleLength = 32767;
+
+inline const QString kOpenSamplesQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?");
+
+// Adds the key's codes to the codes of the text, wrapping by 255 so that no code becomes 0.
+// The text is taken in the bytes that cross to the system (QFile::encodeName), and each
+// scrambled byte comes back as one Latin-1 character, so the result has one character per byte.
+// Lets pending events run once per character.
+QString ScrambleText(const QString& text, const QString& key);
+// The reverse of ScrambleText. A character beyond Latin-1 (a hand-edited record) counts as "?".
+QString UnscrambleText(const QString& text, const QString& key);
+
+// True when a row of the list holds exactly this path (case-sensitive).
+bool IsPathInList(const FileListView& list, const QString& path);
+
+// Puts the recorded sample files that still exist and are not listed yet into the window's
+// list, then offers to open the sample folder.
+void LoadSampleFiles(Form1& form);
+
+} // namespace orvane
