@@ -67,6 +67,7 @@ private slots:
     void cancelAtThePickerKeepsTheLastFolder();
     void remembersTheFolderAndListsAgainOnTheSecondRun();
     void showsTheHourglassWhileItWorks();
+    void stopsFillingWhenTheWindowCloses();
     void addsOddNamesItCanReach();
     void leavesOutUnreadableFoldersSilently();
     void startsAtTheRoot();
@@ -207,6 +208,24 @@ void AddFolderTest::showsTheHourglassWhileItWorks() {
     // The window's events ran during the walk, under the hourglass.
     QVERIFY(counter.count() > 0);
     QCOMPARE(pointers, QSet<int>{pointer::Hourglass});
+    QCOMPARE(form.mousePointer(), pointer::Default);
+}
+
+void AddFolderTest::stopsFillingWhenTheWindowCloses() {
+    FolderTree tree;
+    layDocs(tree);
+    FormFixture fx;
+    Form1& form = fx.load();
+    form.show();
+    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("docs")));
+    const PumpCounter counter([&](int count) {
+        if (count == 1)
+            form.close();
+    });
+    form.PushButton4_Click();
+    QVERIFY(form.isUnloading());
+    QCOMPARE(form.ListView1->count(), 0);
     QCOMPARE(form.mousePointer(), pointer::Default);
 }
 

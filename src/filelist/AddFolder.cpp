@@ -5,6 +5,9 @@
 #include "fs/FolderWalker.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace orvane {
 
 namespace {
@@ -17,6 +20,9 @@ const QString kFolderInstruction = QStringLiteral("Please select folder:");
 
 // A hidden file that is nothing but archived: the value of a writable dot-file.
 constexpr int kHiddenArchiveOnly = attr::Archive | attr::Hidden;
+
+// How long the list may fill without letting the window's events run.
+constexpr qint64 kPumpIntervalMs = 20;
 
 } // namespace
 
@@ -46,12 +52,26 @@ void Form1::PushButton4_Click() {
     step(112, [&] { folders.append(chosen + kSeparator); });
     step(114, [&] { GetSubDirectories2016(dialogs(), folders, true, this); });
     const QString pattern = QStringLiteral("*.") + extension;
+    // The walk lets the window's events run as it goes; filling the list does the same, by the
+    // clock, so that a tree of a hundred thousand files does not freeze the window either.
+    QElapsedTimer sincePump;
+    sincePump.start();
+    auto keepWindowLive = [&] {
+        if (sincePump.elapsed() >= kPumpIntervalMs) {
+            QCoreApplication::processEvents();
+            sincePump.restart();
+        }
+    };
     for (const QString& entry : std::as_const(folders)) { // line 116
+        if (isUnloading())
+            break;
+        keepWindowLive();
         QString folder;
         step(118, [&] { folder = entry.chopped(1); });
         QStringList names;
         step(120, [&] { names = GetFilesInFolder(folder, pattern); });
         for (const QString& name : std::as_const(names)) { // line 122
+            keepWindowLive();
             if (step.test(124, [&] { return name.startsWith(QLatin1Char('~')); }))
                 continue;
             QString path;
