@@ -135,7 +135,7 @@ void FileTestsTest::unsafeCharacters_data() {
     QTest::newRow("outside the basic plane") << QStringLiteral("files \U0001F4C4") << false;
     QTest::newRow("no-break space after the C1 range") << QStringLiteral("a\u00A0b") << false;
     QTest::newRow("question mark") << QStringLiteral("why?") << true;
-    QTest::newRow("NUL-adjacent control") << QStringLiteral("a\x01") << true;
+    QTest::newRow("control character 1") << QStringLiteral("a\x01") << true;
     QTest::newRow("tab") << QStringLiteral("a\tb") << true;
     QTest::newRow("newline") << QStringLiteral("two\nlines") << true;
     QTest::newRow("unit separator 31") << QStringLiteral("a\x1f") << true;
