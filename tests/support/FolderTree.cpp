@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
@@ -20,7 +21,11 @@ constexpr uid_t kNobody = 65534;
 
 // Removes a tree by descriptors, so long paths and names that are not UTF-8 go too.
 void removeBelow(int parent, const char* name) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parent, name, kFlags);
+    // A folder a test locked is opened again by its owner.
+    if (fd < 0 && errno == EACCES && ::fchmodat(parent, name, 0700, 0) == 0)
+        fd = ::openat(parent, name, kFlags);
     if (fd < 0) {
         ::unlinkat(parent, name, 0);
         return;
