@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -53,10 +54,12 @@ QStringList QtDialogs::openFiles(QWidget* owner, const QString& title, const QSt
 QString QtDialogs::pickFolder(QWidget* owner, const QString& instruction,
                               const QString& initialFolder) {
     QFileDialog box(owner, instruction);
+    box.setAccessibleDescription(instruction);
     box.setFileMode(QFileDialog::Directory);
     box.setOption(QFileDialog::ShowDirsOnly, true);
     box.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!initialFolder.isEmpty())
+    // A folder that is gone leaves the dialog where it would open anyway.
+    if (!initialFolder.isEmpty() && QFileInfo(initialFolder).isDir())
         box.setDirectory(initialFolder);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return {};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Failure.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +18,14 @@ inline constexpr int Archive = 32;
 inline constexpr int ReparsePoint = 1024;
 } // namespace attr
 
+// The failure a system call's error number stands for: permission denied 70, a missing folder
+// 76, a missing file 53, anything else "Path/File access error" 75.
+Failure systemFailure(int error, bool folder);
+
 // The attribute value of a path; -1 when it cannot be read.
 int FileAttributes(const QString& path);
+// The same, failing like the system does (53, 70, 76, ...) when it cannot be read.
+int GetAttr(const QString& path);
 
 // True when the path's status can be read: an existing file or folder of any kind.
 bool PathExists(const QString& path);
@@ -24,8 +33,18 @@ bool PathExists(const QString& path);
 // True for a regular file (after following links); folders, FIFOs, sockets and devices are not.
 bool IsExistingFile(const QString& path);
 
+// True when one of the name's characters is a control character (below 32 or from 127 to 159),
+// a "?", or cannot be written in the system's encoding.
+bool HasUnsafeCharacters(const QString& name);
+
+// The text of a name read from the system; false when that text would not lead back to the same
+// bytes (invalid UTF-8), so the name cannot be reached through a path built from it.
+bool DecodeSystemName(const char* raw, qsizetype length, QString& name);
+
 // The names of the regular files, hidden ones included, in `folder` whose names match the
-// wildcard `pattern` case-insensitively, in directory order.
+// wildcard `pattern` the Windows way ("*" any run, "?" one character, case ignored, a trailing
+// ".*" also matching a name without a dot, so "*.*" is every file), in directory order. Empty
+// when the folder cannot be read.
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 
 } // namespace orvane
