@@ -3,15 +3,20 @@
 #include "fs/PathHelpers.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
 namespace {
+
+constexpr char kSuffix[] = ".part";
 
 bool sameFile(const QString& a, const QString& b) {
     struct stat first {};
@@ -21,22 +26,23 @@ bool sameFile(const QString& a, const QString& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// The temporary file is private while it is written; the result gets the mode any new file gets.
-void giveUsualMode(const QByteArray& path) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(path.constData(), 0666 & ~mask);
-}
-
 } // namespace
 
 StagedOutput::StagedOutput(const QString& outputPath) : m_outputPath(outputPath) {
     if (outputPath.isEmpty())
         return;
-    QTemporaryFile file(FolderOfPath(outputPath) + QStringLiteral(".orvane-XXXXXX.part"));
-    file.setAutoRemove(false);
-    if (file.open())
-        m_temporaryPath = file.fileName();
+    // A new name no one else can have taken, made with O_EXCL, so no link planted under a
+    // guessed name is ever written through.
+    QByteArray name = QFile::encodeName(FolderOfPath(outputPath)) + ".orvane-XXXXXX" + kSuffix;
+    const int fd = ::mkostemps(name.data(), sizeof kSuffix - 1, O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The result gets the mode any new file gets, not the private one mkostemps gives.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    m_temporaryPath = QFile::decodeName(name);
 }
 
 StagedOutput::~StagedOutput() {
@@ -51,13 +57,20 @@ void StagedOutput::discard() {
 }
 
 bool StagedOutput::isCompletePostScript(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    constexpr qint64 kTail = 256;
-    if (file.size() > kTail && !file.seek(file.size() - kTail))
+    struct stat status {};
+    char buffer[256];
+    ssize_t got = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        const off_t start = std::max<off_t>(0, status.st_size - off_t(sizeof buffer));
+        got = ::pread(fd, buffer, sizeof buffer, start);
+    }
+    ::close(fd);
+    if (got <= 0)
         return false;
-    const QByteArray tail = file.readAll().trimmed();
+    const QByteArray tail = QByteArray(buffer, got).trimmed();
     return tail == "%%EOF" || tail.endsWith("\n%%EOF") || tail.endsWith("\r%%EOF");
 }
 
@@ -71,7 +84,6 @@ bool StagedOutput::commit(int exitCode, const QString& sourcePath) {
         return false;
     }
     const QByteArray temporary = QFile::encodeName(m_temporaryPath);
-    giveUsualMode(temporary);
     // rename() replaces an existing output in one step, so no reader ever sees half a file.
     if (std::rename(temporary.constData(), QFile::encodeName(m_outputPath).constData()) != 0) {
         discard();
