@@ -60,6 +60,7 @@ private slots:
     void arguments();
     void converts_data();
     void converts();
+    void relativeNameBeginningWithADash();
     void hourglassWhileAskingAndAfter();
     void staleOutputNeverCounts();
     void cutOffOutputIsThrownAway();
@@ -253,6 +254,24 @@ void TestPdfToPs::converts() {
         for (const QString& text : fixture.dialogs.messageTexts())
             QVERIFY(!text.contains(answer));
     }
+}
+
+// Only a relative name can begin with "-"; one spelled like an option must still reach the
+// converter as a file.
+void TestPdfToPs::relativeNameBeginningWithADash() {
+    QTemporaryDir work;
+    QVERIFY(QFile::copy(pdf("multi.pdf"), work.filePath("-upw")));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    FormFixture fixture;
+    fixture.layConverter();
+    Form1& form = fixture.load();
+    fixture.dialogs.clear();
+    PDF_To_PS(form, "-upw", "-upw.ps");
+    QDir::setCurrent(previous);
+    QVERIFY(fixture.dialogs.messages().isEmpty());
+    QCOMPARE(entries(work.path()), (QStringList{"-upw", "-upw.ps"}));
+    QCOMPARE(postScriptPageCount(work.filePath("-upw.ps")), 3);
 }
 
 void TestPdfToPs::hourglassWhileAskingAndAfter() {
