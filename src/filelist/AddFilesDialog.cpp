@@ -1,7 +1,82 @@
+#include "filelist/AddFilesDialog.h"
+
 #include "app/Form1.h"
 
 namespace orvane {
 
-void Form1::PushButton1_Click() {}
+namespace {
+
+bool isRootFolder(const QString& folder, QChar separator) {
+    if (folder.size() == 1)
+        return folder.at(0) == separator;
+    // A drive root such as C:\ keeps its separator.
+    return separator == kWindowsSeparator && folder.size() == 3 && folder.at(1) == QLatin1Char(':');
+}
+
+} // namespace
+
+QString openFilesResultText(const QStringList& paths, QChar separator) {
+    if (paths.isEmpty())
+        return {};
+    if (paths.size() == 1)
+        return paths.constFirst();
+    // Qt's selections come from one folder; a deeper name keeps its subfolder part.
+    QString folder = FolderOfPath(paths.constFirst(), separator);
+    for (const QString& path : paths) {
+        while (!folder.isEmpty() && !path.startsWith(folder))
+            folder = FolderOfPath(folder.chopped(1), separator);
+    }
+    QString text = folder;
+    if (!isRootFolder(text, separator) && text.endsWith(separator))
+        text.chop(1);
+    for (const QString& path : paths)
+        text += QChar(u'\0') + path.mid(folder.size());
+    return text;
+}
+
+void Form1::PushButton1_Click() {
+    Steps step = steps(tags::PushButton1);
+    step.intercept(err::BufferTooSmall, [this](const Failure&) {
+        showMessage(QStringLiteral("You've selected too many files to add.\r\r"
+                                   "Please try adding via the \"Add All\" button."));
+    });
+    QString fileName;
+    QString title;
+    QStringList filters;
+    QStringList pieces;
+    step(100, [&] { fileName.clear(); });
+    // Line 102 set the dialog's flags: several files may be chosen (the dialog always allows
+    // it), and Qt's dialog has no read-only box to show.
+    step(104, [&] { title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
+    step(106, [&] {
+        filters = {QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("All Files (*)")};
+    });
+    step(108, [&] {
+        fileName = openFilesResultText(dialogs().openFiles(this, title, filters));
+        if (fileName.size() > kFileNameBufferSize) {
+            fileName.clear();
+            throw Failure::standard(err::BufferTooSmall);
+        }
+    });
+    if (step.test(110, [&] { return fileName.isEmpty(); }))
+        return;
+    step(112, [&] { pieces = fileName.split(QChar(u'\0')); });
+    if (step.test(114, [&] { return pieces.size() == 1; })) {
+        step(116, [&] { AddFileToList(pieces.constFirst()); });
+        return;
+    }
+    if (step.test(120, [&] { return pieces.size() > 1; })) {
+        QString folder;
+        qsizetype last = 0;
+        QString path;
+        step(122, [&] { folder = pieces.constFirst(); });
+        step(124, [&] { last = pieces.size() - 1; });
+        for (qsizetype piece = 1; piece <= last; ++piece) {
+            step(128, [&] { path = JoinPath(folder, pieces.at(piece)); });
+            step(130, [&] { path = CollapseBackslashes(path); });
+            step(132, [&] { AddFileToList(path); });
+        }
+    }
+}
 
 } // namespace orvane

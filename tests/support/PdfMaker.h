@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orvane::test {
+
+// Real PDF files for the tests, drawn by Ghostscript and encrypted by qpdf, and checks of the
+// PostScript that came out. Each returns false when its tool failed.
+enum class Encryption { Aes256, Rc4 };
+
+// A PDF with `pages` pages, each saying its number.
+bool makePdf(const QString& path, int pages);
+// `source` encrypted into `target` with a user and an owner password.
+bool encryptPdf(const QString& source, const QString& target, const QString& userPassword,
+                const QString& ownerPassword, Encryption encryption);
+
+// The number of "%%Page:" comments, -1 when the file cannot be read.
+int postScriptPageCount(const QString& path);
+// True when Ghostscript reads the whole PostScript file without an error.
+bool ghostscriptAccepts(const QString& path);
+
+// Runs a program to its end; true when it exited with 0.
+bool runTool(const QString& program, const QStringList& arguments);
+
+} // namespace orvane::test
