@@ -4,30 +4,74 @@
 
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
+#include <csignal>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace orvane {
 
 namespace {
 
-// QProcess does not hand out the system's error of a failed start; the checks exec itself makes
-// give the same number for every ordinary cause.
-int startErrorNumber(const QString& program) {
-    const QByteArray native = QFile::encodeName(program);
-    if (native.isEmpty())
-        return ENOENT;
-    if (!program.contains(QLatin1Char('/')))
-        return ENOENT; // not found on the search path
-    if (::access(native.constData(), X_OK) != 0)
-        return errno;
-    if (QFileInfo(program).isDir())
-        return EACCES;
-    return ENOEXEC;
+// The converter runs once per file, so its start is on the hot path of every batch. posix_spawn
+// starts it without copying this process's address space (unlike fork) and reports the real
+// error of a failed start.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ::posix_spawn_file_actions_init(&m_actions);
+        ::posix_spawnattr_init(&m_attributes);
+        // Nothing reads the program's output, so it goes nowhere instead of piling up.
+        ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        sigset_t none;
+        sigset_t all;
+        ::sigemptyset(&none);
+        ::sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&m_attributes, &none);
+        ::posix_spawnattr_setsigdefault(&m_attributes, &all);
+        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup() {
+        ::posix_spawnattr_destroy(&m_attributes);
+        ::posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+    const posix_spawnattr_t* attributes() const { return &m_attributes; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
+};
+
+int exitCodeOf(int status) {
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// A descriptor that becomes readable when the process ends; -1 where the kernel has none.
+int openProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 } // namespace
@@ -36,50 +80,60 @@ int RunAndWait(const QString& program, const QStringList& arguments, Form1* wind
     if (window && window->isUnloading())
         return ECANCELED + kStartFailureBase;
 
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    // Nothing reads the program's output, so it must not pile up in memory either.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    std::vector<QByteArray> encoded;
+    encoded.reserve(static_cast<size_t>(arguments.size()) + 1);
+    encoded.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        encoded.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    argv.reserve(encoded.size() + 1);
+    for (QByteArray& text : encoded)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    const SpawnSetup setup;
+    pid_t pid = 0;
+    const int started = encoded.front().isEmpty()
+                            ? ENOENT
+                            : ::posix_spawn(&pid, argv.front(), setup.actions(), setup.attributes(),
+                                            argv.data(), environ);
+    if (started != 0)
+        return started + kStartFailureBase;
+
+    int status = 0;
+    auto ended = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
 
     QEventLoop loop;
-    bool ended = false;
-    bool failedToStart = false;
-    QObject::connect(&process, &QProcess::finished, &loop, [&] {
-        ended = true;
-        loop.quit();
-    });
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return; // a crash still ends with finished()
-        ended = true;
-        failedToStart = true;
-        loop.quit();
-    });
-    if (window) {
-        QObject::connect(window, &Form1::unloading, &loop, [&] {
-            if (process.state() != QProcess::NotRunning)
-                process.kill();
+    const int descriptor = openProcessDescriptor(pid);
+    QSocketNotifier notifier(QSocketNotifier::Read);
+    QTimer poll; // only where the kernel gives no process descriptor
+    if (descriptor >= 0) {
+        notifier.setSocket(descriptor);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        notifier.setEnabled(true);
+    } else {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (ended())
+                loop.quit();
         });
+        poll.start(10);
     }
+    if (window)
+        QObject::connect(window, &Form1::unloading, &loop, [&] { ::kill(pid, SIGKILL); });
 
-    process.start(QIODevice::NotOpen);
-    // The start may already have failed, or the program ended, before the loop runs.
-    if (!ended && process.state() != QProcess::NotRunning)
+    bool reaped = false;
+    if (descriptor >= 0 || !(reaped = ended()))
         loop.exec();
-    if (failedToStart || (process.state() == QProcess::NotRunning &&
-                          process.error() == QProcess::FailedToStart && !ended))
-        return startErrorNumber(program) + kStartFailureBase;
-    if (process.state() != QProcess::NotRunning) {
-        // The loop was left because the whole program is quitting.
-        process.kill();
-        process.waitForFinished(-1);
+    notifier.setEnabled(false);
+    if (!reaped && !ended()) {
+        // The loop was left without the program's end: the whole application is quitting.
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-    if (process.exitStatus() == QProcess::CrashExit)
-        return 128 + process.exitCode();
-    return process.exitCode();
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return exitCodeOf(status);
 }
 
 } // namespace orvane
