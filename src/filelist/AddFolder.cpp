@@ -18,9 +18,6 @@ const QString kExtensionPrompt =
 const QString kDefaultExtension = QStringLiteral("pdf");
 const QString kFolderInstruction = QStringLiteral("Please select folder:");
 
-// A hidden file that is nothing but archived: the value of a writable dot-file.
-constexpr int kHiddenArchiveOnly = attr::Archive | attr::Hidden;
-
 // How long the list may fill without letting the window's events run.
 constexpr qint64 kPumpIntervalMs = 20;
 
@@ -77,7 +74,7 @@ void Form1::PushButton4_Click() {
             QString path;
             step(126, [&] { path = JoinPath(folder, name); });
             if (step.test(128, [&] {
-                    return IsExistingFile(path) && GetAttr(path) != kHiddenArchiveOnly;
+                    return IsExistingFile(path) && GetAttr(path) != attr::HiddenArchiveOnly;
                 }))
                 step(128, [&] { AddFileToList(CollapseBackslashes(path)); });
         }

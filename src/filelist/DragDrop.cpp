@@ -33,9 +33,6 @@ bool isDroppedFolder(const QString& path) {
     return attributes >= 0 && (attributes & attr::Directory);
 }
 
-// Hidden plus archive and nothing else: a dot-file the owner can write.
-constexpr int kSkippedAttributes = attr::Archive | attr::Hidden;
-
 } // namespace
 
 bool Form1::ListView1_OLEDragOver(const QMimeData* dragged) {
@@ -64,7 +61,7 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* dropped) {
                 if (name.startsWith(QLatin1Char('~')))
                     continue;
                 const QString file = JoinPath(folder, name);
-                if (IsExistingFile(file) && FileAttributes(file) != kSkippedAttributes)
+                if (IsExistingFile(file) && FileAttributes(file) != attr::HiddenArchiveOnly)
                     AddFileToList(CollapseBackslashes(file));
             }
         }

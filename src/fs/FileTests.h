@@ -16,6 +16,8 @@ inline constexpr int System = 4;
 inline constexpr int Directory = 16;
 inline constexpr int Archive = 32;
 inline constexpr int ReparsePoint = 1024;
+// A writable dot-file: hidden and archive and nothing else. The folder adders leave these out.
+inline constexpr int HiddenArchiveOnly = Archive | Hidden;
 } // namespace attr
 
 // The failure a system call's error number stands for: permission denied 70, a missing folder
