@@ -52,6 +52,16 @@ void choose(Form1& form, SaveTo saveTo) {
     form.Option2->setAutoExclusive(true);
 }
 
+// A window that converts beside the sources and asks for every file's password, so that each file
+// stops at a box in which the test can act in the middle of the run.
+Form1& loadAskingForEveryPassword(FormFixture& fixture) {
+    fixture.layConverter();
+    Form1& form = fixture.load();
+    choose(form, SaveTo::BesideSource);
+    form.Check1->setChecked(true);
+    return form;
+}
+
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
@@ -92,22 +102,27 @@ private slots:
 
 private:
     QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
+    // Copies of the one-page PDF in `work`, each queued as a row.
+    bool queuePlainCopies(Form1& form, const QTemporaryDir& work, const QStringList& names) const;
     QTemporaryDir m_pdfs;
 };
+
+bool TestBatchRun::queuePlainCopies(Form1& form, const QTemporaryDir& work,
+                                    const QStringList& names) const {
+    for (const QString& name : names) {
+        if (!QFile::copy(pdf("plain.pdf"), work.filePath(name)))
+            return false;
+        form.AddFileToList(work.filePath(name));
+    }
+    return true;
+}
 
 void TestBatchRun::initTestCase() {
     QVERIFY(m_pdfs.isValid());
     QVERIFY(makePdf(pdf("plain.pdf"), 1));
     QVERIFY(makePdf(pdf("multi.pdf"), 3));
-    QFile corrupt(pdf("corrupt.pdf"));
-    QVERIFY(corrupt.open(QIODevice::WriteOnly));
-    QFile multi(pdf("multi.pdf"));
-    QVERIFY(multi.open(QIODevice::ReadOnly));
-    corrupt.write(multi.read(multi.size() / 2));
-    corrupt.close();
-    QFile text(pdf("text.pdf"));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("not a PDF\n");
+    QVERIFY(makeTruncatedCopy(pdf("multi.pdf"), pdf("corrupt.pdf")));
+    QVERIFY(makeTextFile(pdf("text.pdf"), "not a PDF\n"));
 }
 
 void TestBatchRun::outputPathRules_data() {
@@ -303,14 +318,8 @@ void TestBatchRun::progressMessagesAndEnd() {
     QTemporaryDir work;
     QStringList names{"one.pdf", "two words.pdf", "three.pdf", "four.pdf"};
     FormFixture fixture;
-    fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo::BesideSource);
-    form.Check1->setChecked(true);
-    for (const QString& name : names) {
-        QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath(name)));
-        form.AddFileToList(work.filePath(name));
-    }
+    Form1& form = loadAskingForEveryPassword(fixture);
+    QVERIFY(queuePlainCopies(form, work, names));
     fixture.dialogs.clear();
     QList<Seen> seen;
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
@@ -341,14 +350,8 @@ void TestBatchRun::progressMessagesAndEnd() {
 void TestBatchRun::secondStartDuringARunDoesNothing() {
     QTemporaryDir work;
     FormFixture fixture;
-    fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo::BesideSource);
-    form.Check1->setChecked(true);
-    for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
-        QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath(name)));
-        form.AddFileToList(work.filePath(name));
-    }
+    Form1& form = loadAskingForEveryPassword(fixture);
+    QVERIFY(queuePlainCopies(form, work, {"a.pdf", "b.pdf"}));
     fixture.dialogs.clear();
     int clicks = 0;
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
@@ -395,10 +398,7 @@ void TestBatchRun::optionsAreReadForEveryRow() {
 void TestBatchRun::rowsAddedDuringARun() {
     QTemporaryDir work;
     FormFixture fixture;
-    fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo::BesideSource);
-    form.Check1->setChecked(true);
+    Form1& form = loadAskingForEveryPassword(fixture);
     for (const QString& name :
          {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("late.pdf")})
         QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath(name)));
@@ -427,14 +427,8 @@ void TestBatchRun::rowsAddedDuringARun() {
 void TestBatchRun::listEmptiedDuringARun() {
     QTemporaryDir work;
     FormFixture fixture;
-    fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo::BesideSource);
-    form.Check1->setChecked(true);
-    for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
-        QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath(name)));
-        form.AddFileToList(work.filePath(name));
-    }
+    Form1& form = loadAskingForEveryPassword(fixture);
+    QVERIFY(queuePlainCopies(form, work, {"a.pdf", "b.pdf"}));
     fixture.dialogs.clear();
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
         if (box.kind == QLatin1String("input") && form.ListView1->count() > 0)

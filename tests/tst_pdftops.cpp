@@ -91,9 +91,8 @@ void TestPdfToPs::initTestCase() {
                        Encryption::Aes256));
     QVERIFY(encryptPdf(pdf("plain.pdf"), pdf("owner-only.pdf"), QString(), "owner",
                        Encryption::Aes256));
-    const QByteArray multi = contents(pdf("multi.pdf"));
-    QVERIFY(writeFile(pdf("corrupt.pdf"), multi.left(multi.size() / 2)));
-    QVERIFY(writeFile(pdf("text.pdf"), "This is a text file, not a PDF.\n"));
+    QVERIFY(makeTruncatedCopy(pdf("multi.pdf"), pdf("corrupt.pdf")));
+    QVERIFY(makeTextFile(pdf("text.pdf"), "This is a text file, not a PDF.\n"));
 }
 
 void TestPdfToPs::arguments_data() {

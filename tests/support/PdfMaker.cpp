@@ -40,6 +40,18 @@ bool encryptPdf(const QString& source, const QString& target, const QString& use
     return runTool(QStringLiteral("qpdf"), arguments);
 }
 
+bool makeTruncatedCopy(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return makeTextFile(target, in.read(in.size() / 2));
+}
+
+bool makeTextFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
 int postScriptPageCount(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

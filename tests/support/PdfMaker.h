@@ -15,6 +15,11 @@ bool makePdf(const QString& path, int pages);
 bool encryptPdf(const QString& source, const QString& target, const QString& userPassword,
                 const QString& ownerPassword, Encryption encryption);
 
+// The first half of `source`: a PDF cut off in the middle, as a broken download leaves it.
+bool makeTruncatedCopy(const QString& source, const QString& target);
+// A file with the given contents, e.g. text under a name ending in .pdf.
+bool makeTextFile(const QString& path, const QByteArray& contents);
+
 // The number of "%%Page:" comments, -1 when the file cannot be read.
 int postScriptPageCount(const QString& path);
 // True when Ghostscript reads the whole PostScript file without an error.
