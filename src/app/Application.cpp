@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include "app/Form1.h"
-#include "app/QtDialogs.h"
+#include "app/MainWindow.h"
+#include "base/QtDialogs.h"
 
 #include <QApplication>
 
@@ -13,8 +13,8 @@ int runApplication(QApplication& app) {
     QtDialogs dialogs;
     ClockRandomSource random;
     Settings settings;
-    Form1 window({dialogs, random, settings, QApplication::applicationDirPath()});
-    window.Form_Load();
+    MainWindow window({dialogs, random, settings, QApplication::applicationDirPath()});
+    window.load();
     window.showCentered();
     return app.exec();
 }

@@ -1,8 +1,5 @@
 #include "convert/ProcessRunner.h"
 
-#include "app/Form1.h"
-
-#include <QEventLoop>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -76,10 +73,15 @@ int openProcessDescriptor(pid_t pid) {
 
 } // namespace
 
-int RunAndWait(const QString& program, const QStringList& arguments, Form1* window) {
-    if (window && window->isUnloading())
-        return ECANCELED + kStartFailureBase;
+ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
 
+ChildProcess::~ChildProcess() {
+    kill();
+}
+
+int ChildProcess::start(const QString& program, const QStringList& arguments) {
+    if (isRunning())
+        return EBUSY + kStartFailureBase;
     std::vector<QByteArray> encoded;
     encoded.reserve(static_cast<size_t>(arguments.size()) + 1);
     encoded.push_back(QFile::encodeName(program));
@@ -99,41 +101,56 @@ int RunAndWait(const QString& program, const QStringList& arguments, Form1* wind
                                             argv.data(), environ);
     if (started != 0)
         return started + kStartFailureBase;
+    m_pid = pid;
 
-    int status = 0;
-    auto ended = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
-
-    QEventLoop loop;
-    const int descriptor = openProcessDescriptor(pid);
-    QSocketNotifier notifier(QSocketNotifier::Read);
-    QTimer poll; // only where the kernel gives no process descriptor
-    if (descriptor >= 0) {
-        notifier.setSocket(descriptor);
-        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-        notifier.setEnabled(true);
+    m_processDescriptor = openProcessDescriptor(pid);
+    if (m_processDescriptor >= 0) {
+        m_notifier = new QSocketNotifier(m_processDescriptor, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &ChildProcess::reapIfEnded);
     } else {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (ended())
-                loop.quit();
-        });
-        poll.start(10);
+        // Old kernels: look every 10 ms.
+        m_poll = new QTimer(this);
+        connect(m_poll, &QTimer::timeout, this, &ChildProcess::reapIfEnded);
+        m_poll->start(10);
     }
-    if (window)
-        QObject::connect(window, &Form1::unloading, &loop, [&] { ::kill(pid, SIGKILL); });
+    return 0;
+}
 
-    bool reaped = false;
-    if (descriptor >= 0 || !(reaped = ended()))
-        loop.exec();
-    notifier.setEnabled(false);
-    if (!reaped && !ended()) {
-        // The loop was left without the program's end: the whole application is quitting.
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+void ChildProcess::reapIfEnded() {
+    int status = 0;
+    if (m_pid <= 0 || ::waitpid(m_pid, &status, WNOHANG) != m_pid)
+        return;
+    release();
+    emit ended(exitCodeOf(status));
+}
+
+void ChildProcess::kill() {
+    if (m_pid <= 0)
+        return;
+    // Until it is reaped the pid stays this program's, so the signal cannot reach another one.
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (descriptor >= 0)
-        ::close(descriptor);
-    return exitCodeOf(status);
+    release();
+}
+
+void ChildProcess::release() {
+    if (m_notifier) {
+        // Disabled at once, or a readable descriptor would keep waking the event loop.
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (m_poll) {
+        m_poll->stop();
+        m_poll->deleteLater();
+        m_poll = nullptr;
+    }
+    if (m_processDescriptor >= 0)
+        ::close(m_processDescriptor);
+    m_processDescriptor = -1;
+    m_pid = 0;
 }
 
 } // namespace orvane

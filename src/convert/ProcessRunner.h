@@ -1,21 +1,50 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-namespace orvane {
+class QSocketNotifier;
+class QTimer;
 
-class Form1;
+namespace orvane {
 
 // Added to the system's error number when a program cannot be started, so the result is negative
 // and never mistaken for an exit code.
 inline constexpr int kStartFailureBase = -2147221504;
 
-// Starts `program` with `arguments` (each handed over as it is, no command line is split again)
-// and waits for its end in a local event loop, so the window keeps running meanwhile. Returns the
-// program's exit code (128 + the signal number when a signal ended it), or the start failure's
-// error number + kStartFailureBase at once when it cannot start. When `window` is given and
-// closes during the wait, the program is killed and the wait ends.
-int RunAndWait(const QString& program, const QStringList& arguments, Form1* window = nullptr);
+// One program started from an argument list (each argument handed over as it is, no command line
+// is split again) and watched from the event loop: its end arrives as a signal, nothing waits.
+class ChildProcess final : public QObject {
+    Q_OBJECT
+public:
+    explicit ChildProcess(QObject* parent = nullptr);
+    // A program still running is ended with the object.
+    ~ChildProcess() override;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts the program; 0 when it runs (`ended` follows), otherwise the start failure's error
+    // number + kStartFailureBase.
+    int start(const QString& program, const QStringList& arguments);
+    bool isRunning() const { return m_pid > 0; }
+    // Ends the running program at once and reaps it; `ended` is not emitted for it.
+    void kill();
+
+signals:
+    // The program's exit code, or 128 + the number of the signal that ended it.
+    void ended(int exitCode);
+
+private:
+    void reapIfEnded();
+    void release();
+
+    int m_pid = 0;
+    int m_processDescriptor = -1;
+    // Children of this object, let go with deleteLater: they may be the sender of the call
+    // that ends the program.
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_poll = nullptr;
+};
 
 } // namespace orvane

@@ -1,12 +1,14 @@
-#include "app/Form1.h"
+#include "filelist/AddFolder.h"
 
+#include "base/ErrorReport.h"
+#include "base/ReportPlaces.h"
+#include "base/Settings.h"
 #include "fs/FileTests.h"
 #include "fs/FolderPicker.h"
-#include "fs/FolderWalker.h"
 #include "fs/PathHelpers.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
 
 namespace orvane {
 
@@ -15,71 +17,60 @@ namespace {
 const QString kExtensionPrompt =
     QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc "
                    "for all doc files, etc.)");
-const QString kDefaultExtension = QStringLiteral("pdf");
 const QString kFolderInstruction = QStringLiteral("Please select folder:");
 
-// How long the list may fill without letting the window's events run.
-constexpr qint64 kPumpIntervalMs = 20;
+bool isFolder(const QString& path) {
+    // -1 (unreadable, e.g. vanished) carries every bit, so it must not count as a folder.
+    const int attributes = FileAttributes(path);
+    return attributes >= 0 && (attributes & attr::Directory);
+}
 
 } // namespace
 
-void Form1::PushButton4_Click() {
-    Steps step = steps(tags::PushButton4);
+std::optional<FileCollector::Request> askForFolderToAdd(const DialogContext& boxes,
+                                                        Settings& settings) {
+    Steps step(boxes.dialogs, boxes.owner, places::AddFolder);
     QString extension;
     step(100, [&] {
-        extension =
-            dialogs().input(this, applicationTitle(), kExtensionPrompt,
-                            settings().read(Settings::kExtension, kDefaultExtension), false);
+        extension = boxes.dialogs.input(boxes.owner, boxes.title, kExtensionPrompt,
+                                        settings.extension(), false);
     });
     if (step.test(102, [&] { return extension.isEmpty(); }))
-        return;
-    step(104, [&] { settings().write(Settings::kExtension, extension); });
-    QString lastFolder;
+        return std::nullopt;
+    step(104, [&] { settings.setExtension(extension); });
     QString chosen;
     step(106, [&] {
-        lastFolder = settings().read(Settings::kLastFolder, QString());
-        chosen = BrowseForFolder(dialogs(), this, kFolderInstruction, lastFolder);
+        chosen = BrowseForFolder(boxes.dialogs, boxes.owner, kFolderInstruction,
+                                 settings.lastFolder());
     });
     if (step.test(108, [&] { return chosen.isEmpty(); }))
-        return;
-    step(333, [&] { lastFolder = chosen; });
-    step(334, [&] { settings().write(Settings::kLastFolder, lastFolder); });
-    step(110, [&] { setMousePointer(pointer::Hourglass); });
-    QStringList folders;
-    step(112, [&] { folders.append(chosen + kSeparator); });
-    step(114, [&] { GetSubDirectories2016(dialogs(), folders, true, this); });
-    const QString pattern = QStringLiteral("*.") + extension;
-    // The walk lets the window's events run as it goes; filling the list does the same, by the
-    // clock, so that a tree of a hundred thousand files does not freeze the window either.
-    QElapsedTimer sincePump;
-    sincePump.start();
-    auto keepWindowLive = [&] {
-        if (sincePump.elapsed() >= kPumpIntervalMs) {
-            QCoreApplication::processEvents();
-            sincePump.restart();
-        }
-    };
-    for (const QString& entry : std::as_const(folders)) { // line 116
-        if (isUnloading())
-            break;
-        keepWindowLive();
-        QString folder;
-        step(118, [&] { folder = entry.chopped(1); });
-        QStringList names;
-        step(120, [&] { names = GetFilesInFolder(folder, pattern); });
-        for (const QString& name : std::as_const(names)) { // line 122
-            keepWindowLive();
-            if (step.test(124, [&] { return name.startsWith(QLatin1Char('~')); }))
-                continue;
-            QString path;
-            step(126, [&] { path = JoinPath(folder, name); });
-            if (step.test(128, [&] {
-                    return IsExistingFile(path) && GetAttr(path) != attr::HiddenArchiveOnly;
-                }))
-                step(128, [&] { AddFileToList(CollapseBackslashes(path)); });
-        }
+        return std::nullopt;
+    step(334, [&] { settings.setLastFolder(chosen); });
+    FileCollector::Request request;
+    request.entries = {{chosen, true}};
+    request.pattern = QStringLiteral("*.") + extension;
+    request.listingPlace = places::AddFolder;
+    return request;
+}
+
+FileCollector::Request dropRequest(const QStringList& paths) {
+    FileCollector::Request request;
+    request.pattern = QStringLiteral("*.*");
+    for (const QString& path : paths)
+        request.entries.append({path, isFolder(path)});
+    return request;
+}
+
+QStringList droppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
     }
-    step(132, [&] { setMousePointer(pointer::Default); });
+    return paths;
 }
 
 } // namespace orvane

@@ -13,7 +13,7 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0 || index.row() >= m_rows.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return m_rows.at(index.row());
     return {};
 }
@@ -47,6 +47,15 @@ void FileListModel::append(const QString& text) {
     const int row = static_cast<int>(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.append(text);
+    endInsertRows();
+}
+
+void FileListModel::append(const QStringList& texts) {
+    if (texts.isEmpty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(texts.size()) - 1);
+    m_rows.append(texts);
     endInsertRows();
 }
 

@@ -20,7 +20,10 @@ public:
 
     void addColumn(const QString& header);
     void append(const QString& text);
+    // One insertion for many rows: views and screen readers hear of it once.
+    void append(const QStringList& texts);
     const QString& text(int row) const { return m_rows.at(row); }
+    const QStringList& texts() const { return m_rows; }
     void setText(int row, const QString& text);
     void remove(int row);
     void clear();

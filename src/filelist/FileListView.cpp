@@ -1,6 +1,6 @@
 #include "filelist/FileListView.h"
 
-#include "app/Failure.h"
+#include "base/Failure.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -40,6 +40,10 @@ void FileListView::addColumn(const QString& header, int width) {
 
 void FileListView::add(const QString& text) {
     m_model->append(text);
+}
+
+void FileListView::add(const QStringList& texts) {
+    m_model->append(texts);
 }
 
 int FileListView::count() const {
@@ -134,7 +138,7 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeView::mouseDoubleClickEvent(event);
-    emit dblClick();
+    emit rowDoubleClicked();
 }
 
 void FileListView::mousePressEvent(QMouseEvent* event) {
@@ -142,7 +146,7 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
     const int position = hitTest(event->position().toPoint());
     if (position > 0)
-        emit itemClick(position);
+        emit rowPressed(position);
 }
 
 void FileListView::mouseMoveEvent(QMouseEvent* event) {
@@ -172,7 +176,7 @@ Qt::DropAction FileListView::takenAction(const QDropEvent* event) {
 
 bool FileListView::answerDragOver(QDropEvent* event) {
     bool accept = true;
-    emit oleDragOver(event->mimeData(), &accept);
+    emit dragOffered(event->mimeData(), &accept);
     const Qt::DropAction action = accept ? takenAction(event) : Qt::IgnoreAction;
     if (action == Qt::IgnoreAction) {
         // Shows the no-drop pointer.
@@ -195,7 +199,7 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event) {
 
 void FileListView::dropEvent(QDropEvent* event) {
     if (answerDragOver(event))
-        emit oleDragDrop(event->mimeData());
+        emit dropped(event->mimeData());
 }
 
 } // namespace orvane

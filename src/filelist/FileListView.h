@@ -11,7 +11,7 @@ class QMimeData;
 
 namespace orvane {
 
-// The file list on the main window (ListView1): a one-column report view whose rows are the queued
+// The file list on the main window (the list): a one-column report view whose rows are the queued
 // paths. Positions are counted from 1, as everywhere in the program; a position outside the rows
 // fails with "Index out of bounds". The list raises its events as signals; the window handles them.
 class FileListView final : public QTreeView {
@@ -27,6 +27,9 @@ public:
 
     void addColumn(const QString& header, int width);
     void add(const QString& text);
+    void add(const QStringList& texts);
+    // Every row's text, top to bottom.
+    const QStringList& texts() const { return m_model->texts(); }
     int count() const;
     QString text(int position) const;
     void setText(int position, const QString& text);
@@ -50,14 +53,14 @@ public:
 
 signals:
     void keyDown(int key);
-    void dblClick();
+    void rowDoubleClicked();
     void mouseDown(Qt::MouseButton button);
     void mouseMove(const QPoint& position);
     void mouseUp(Qt::MouseButton button);
-    void itemClick(int position);
+    void rowPressed(int position);
     // The receiver sets *accept to false to refuse the drag.
-    void oleDragOver(const QMimeData* data, bool* accept);
-    void oleDragDrop(const QMimeData* data);
+    void dragOffered(const QMimeData* data, bool* accept);
+    void dropped(const QMimeData* data);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,62 +1,72 @@
-#include "app/Form1.h"
+#include "filelist/RowDrag.h"
 
-#include "app/CursorFile.h"
+#include "base/CursorFile.h"
+#include "base/ReportPlaces.h"
 #include "filelist/FileListView.h"
 
 namespace orvane {
 
-void Form1::ListView1_MouseDown(Qt::MouseButton /*button*/) {
+RowDrag::RowDrag(FileListView& list, QString dragCursorFile, std::function<bool()> allowed)
+    : QObject(&list), m_list(list), m_dragCursorFile(std::move(dragCursorFile)),
+      m_allowed(std::move(allowed)) {
+    connect(&list, &FileListView::mouseDown, this, &RowDrag::pressed);
+    connect(&list, &FileListView::rowPressed, this, &RowDrag::rowPressed);
+    connect(&list, &FileListView::mouseMove, this, &RowDrag::moved);
+    connect(&list, &FileListView::mouseUp, this, &RowDrag::released);
+}
+
+void RowDrag::pressed() {
     m_dragging = true;
 }
 
-void Form1::ListView1_ItemClick(int position) {
-    ListView1->setMouseIcon(loadCursorFile(companionPath(QStringLiteral("drag.ico"))));
-    ListView1->setMousePointer(pointer::Custom);
+void RowDrag::rowPressed(int position) {
+    if (!m_allowed()) {
+        m_draggedRow = QPersistentModelIndex();
+        return;
+    }
+    m_list.setMouseIcon(loadCursorFile(m_dragCursorFile));
+    m_list.setMousePointer(pointer::Custom);
     // A row drag reorders the list; it never carries data out of it.
-    ListView1->setDragEnabled(false);
-    m_draggedRow = ListView1->rows()->index(position - 1, 0);
-    ListView1->select(position);
+    m_list.setDragEnabled(false);
+    m_draggedRow = m_list.rows()->index(position - 1, 0);
+    m_list.select(position);
 }
 
-void Form1::ListView1_MouseMove(const QPoint& position) {
-    // The hand belongs to the buttons only.
-    if (!isBusy())
-        setMousePointer(pointer::Default);
-    if (!m_dragging)
+void RowDrag::moved(const QPoint& position) {
+    if (!m_dragging || !m_allowed())
         return;
-    const int under = ListView1->hitTest(position);
-    // The persistent index forgets a row that was removed since the item click.
+    const int under = m_list.hitTest(position);
     if (under == 0 || !m_draggedRow.isValid())
         return;
     const int dragged = m_draggedRow.row() + 1;
-    const QString draggedText = ListView1->text(dragged);
-    const QString underText = ListView1->text(under);
+    const QString draggedText = m_list.text(dragged);
+    const QString underText = m_list.text(under);
     // Rows with the same path never swap, and the dragged row itself is no target.
     if (draggedText == underText)
         return;
     // A swap of the two rows, not a shift of those between them.
-    ListView1->setText(dragged, underText);
-    ListView1->setText(under, draggedText);
-    ListView1->select(under);
-    m_draggedRow = ListView1->rows()->index(under - 1, 0);
+    m_list.setText(dragged, underText);
+    m_list.setText(under, draggedText);
+    m_list.select(under);
+    m_draggedRow = m_list.rows()->index(under - 1, 0);
     scrollPastDraggedRow(under);
 }
 
 // After an exchange at an edge of the visible rows, the next row beyond that edge comes into
 // view, so the drag can go on past it. Judged by the rows in view, not by where the window stands.
-void Form1::scrollPastDraggedRow(int position) {
-    if (position <= ListView1->firstVisiblePosition()) {
+void RowDrag::scrollPastDraggedRow(int position) {
+    if (position <= m_list.firstVisiblePosition()) {
         if (position >= 2)
-            ListView1->ensureVisible(position - 1);
-    } else if (position >= ListView1->lastVisiblePosition()) {
-        if (position + 1 <= ListView1->count())
-            ListView1->ensureVisible(position + 1);
+            m_list.ensureVisible(position - 1);
+    } else if (position >= m_list.lastVisiblePosition()) {
+        if (position + 1 <= m_list.count())
+            m_list.ensureVisible(position + 1);
     }
 }
 
-void Form1::ListView1_MouseUp(Qt::MouseButton /*button*/) {
+void RowDrag::released() {
     m_dragging = false;
-    ListView1->setMousePointer(pointer::Arrow);
+    m_list.setMousePointer(pointer::Arrow);
 }
 
 } // namespace orvane

@@ -1,10 +1,12 @@
 #include "filelist/SampleFiles.h"
 
-#include "app/Form1.h"
+#include "base/Dialogs.h"
+#include "base/Failure.h"
+#include "base/Settings.h"
 #include "filelist/FileListView.h"
 #include "fs/FileTests.h"
+#include "fs/PathHelpers.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 namespace orvane {
@@ -38,7 +40,6 @@ QString ScrambleText(const QString& text, const QString& key) {
         if (sum > 255)
             sum -= 255;
         codes[i] = static_cast<char>(sum);
-        QCoreApplication::processEvents();
     }
     return QString::fromLatin1(codes);
 }
@@ -53,7 +54,6 @@ QString UnscrambleText(const QString& text, const QString& key) {
         if (difference < 1)
             difference += 255;
         codes[i] = static_cast<char>(difference);
-        QCoreApplication::processEvents();
     }
     return QFile::decodeName(codes);
 }
@@ -67,34 +67,26 @@ bool IsPathInList(const FileListView& list, const QString& path) {
     return false;
 }
 
-void Form1::RecordSampleFiles() {
+void recordSampleFiles(Settings& settings, const QString& programFolder) {
+    const QString folder = companionPath(programFolder, kSampleFolder);
     QString plain;
-    for (const QString& name :
-         GetFilesInFolder(companionPath(kSampleFolder), QStringLiteral("*.*")))
-        plain += companionPath(kSampleFolder + name) + QLatin1Char('|');
+    for (const QString& name : GetFilesInFolder(folder, QStringLiteral("*.*")))
+        plain += companionPath(programFolder, kSampleFolder + name) + QLatin1Char('|');
     plain.chop(1);
-    settings().write(Settings::kSnapshot, ScrambleText(plain, kSampleKey));
+    settings.setSnapshot(ScrambleText(plain, kSampleKey));
 }
 
-void LoadSampleFiles(Form1& form) {
-    const QString plain =
-        UnscrambleText(form.settings().read(Settings::kSnapshot, QString()), kSampleKey);
-    // Events ran while unscrambling; a window that closed meanwhile asks nothing more.
-    if (form.isUnloading())
-        return;
+void loadSampleFiles(const DialogContext& boxes, Settings& settings, FileListView& list,
+                     const QString& programFolder) {
+    const QString plain = UnscrambleText(settings.snapshot(), kSampleKey);
     if (!plain.isEmpty()) {
         for (const QString& path : plain.split(QLatin1Char('|'))) {
-            if (PathExists(path) && !IsPathInList(*form.ListView1, path))
-                form.AddFileToList(path);
+            if (PathExists(path) && !IsPathInList(list, path))
+                list.add(path);
         }
     }
-    if (form.dialogs().askYesNo(&form, form.applicationTitle(), kOpenSamplesQuestion))
-        form.dialogs().openUrl(QUrl::fromLocalFile(form.companionPath(kSampleFolder)));
-}
-
-void Form1::PushButton5_Click() {
-    Steps step = steps(tags::PushButton5);
-    step(100, [&] { LoadSampleFiles(*this); });
+    if (boxes.dialogs.askYesNo(boxes.owner, boxes.title, kOpenSamplesQuestion))
+        boxes.dialogs.openUrl(QUrl::fromLocalFile(companionPath(programFolder, kSampleFolder)));
 }
 
 } // namespace orvane

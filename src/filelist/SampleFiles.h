@@ -4,8 +4,10 @@
 
 namespace orvane {
 
+class Dialogs;
 class FileListView;
-class Form1;
+class Settings;
+struct DialogContext;
 
 // The key that scrambles the record of the sample files.
 inline const QString kSampleKey = QStringLiteral("lanterns");
@@ -19,7 +21,6 @@ inline const QString kOpenSamplesQuestion = QStringLiteral(
 // Adds the key's codes to the codes of the text, wrapping by 255 so that no code becomes 0.
 // The text is taken in the bytes that cross to the system (QFile::encodeName), and each
 // scrambled byte comes back as one Latin-1 character, so the result has one character per byte.
-// Lets pending events run once per character.
 QString ScrambleText(const QString& text, const QString& key);
 // The reverse of ScrambleText. A character beyond Latin-1 (a hand-edited record) counts as "?".
 QString UnscrambleText(const QString& text, const QString& key);
@@ -27,8 +28,12 @@ QString UnscrambleText(const QString& text, const QString& key);
 // True when a row of the list holds exactly this path (case-sensitive).
 bool IsPathInList(const FileListView& list, const QString& path);
 
-// Puts the recorded sample files that still exist and are not listed yet into the window's
-// list, then offers to open the sample folder.
-void LoadSampleFiles(Form1& form);
+// Records the example files beside the program in the settings store, scrambled.
+void recordSampleFiles(Settings& settings, const QString& programFolder);
+
+// Puts the recorded sample files that still exist and are not listed yet into the list, then
+// offers to open the sample folder.
+void loadSampleFiles(const DialogContext& boxes, Settings& settings, FileListView& list,
+                     const QString& programFolder);
 
 } // namespace orvane

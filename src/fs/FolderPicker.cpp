@@ -1,6 +1,6 @@
 #include "fs/FolderPicker.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "fs/PathHelpers.h"
 
 namespace orvane {

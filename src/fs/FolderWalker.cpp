@@ -1,11 +1,9 @@
 #include "fs/FolderWalker.h"
 
-#include "app/ErrorReport.h"
-#include "app/Form1.h"
+#include "base/ReportPlaces.h"
 #include "fs/FileTests.h"
 #include "fs/PathHelpers.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -60,7 +58,8 @@ bool isWalked(const QString& folder) {
 // One walk: the report, and the folders already found, shared by all its levels.
 class Walk {
 public:
-    Walk(Dialogs& dialogs, QWidget* owner) : m_step(dialogs, owner, tags::FolderWalker) {}
+    Walk(const ReportSink& reports, const std::atomic<bool>* cancelled)
+        : m_step(reports, places::FolderWalker), m_cancelled(cancelled) {}
 
     void run(QStringList& folders, bool recursive) {
         for (const QString& folder : std::as_const(folders))
@@ -72,6 +71,8 @@ public:
         QStringList* above = &folders;
         for (;;) {
             levels.push_back(listLevel(*above));
+            if (isCancelled())
+                return;
             if (!recursive || levels.back().isEmpty()) // line 150
                 break;
             above = &levels.back();
@@ -96,6 +97,10 @@ private:
                 m_step(line, statement);
         };
         for (qsizetype i = 0; i < folders.size(); ++i) { // line 106
+            if (isCancelled())
+                return level;
+            if (isCancelled())
+                return level;
             const QString folder = folders.at(i);
             try {
                 if (test(108, [&] { return !IsFolder(folder); }))
@@ -103,7 +108,6 @@ private:
                 if (test(110, [&] { return QFile::encodeName(folder).size() >= PATH_MAX; }))
                     continue;
                 step(112, [&] { GetAttr(folder); });
-                step(114, [&] { pump(); });
                 if (!test(116, [&] { return isWalked(folder); }))
                     continue;
                 armed = true;
@@ -158,7 +162,8 @@ private:
                 continue;
             if (!S_ISDIR(status.st_mode))
                 continue;
-            pump(); // line 120
+            if (isCancelled()) // line 120
+                return;
             const size_t length = std::strlen(raw);
             const bool reachable = DecodeSystemName(raw, static_cast<qsizetype>(length), name);
             if (length > NAME_MAX) // line 124
@@ -177,7 +182,6 @@ private:
     void merge(const QStringList& level, QStringList& folders) {
         for (const QString& folder : level) { // line 152
             if (m_step.test(154, [&] { return IsFolder(folder); })) {
-                m_step(156, [&] { pump(); });
                 if (m_step.test(158, [&] { return isWalked(folder); }))
                     m_step(160, [&] { folders.append(folder); });
             }
@@ -200,16 +204,22 @@ private:
         }
     }
 
-    void pump() { QCoreApplication::processEvents(); }
+    bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
 
     Steps m_step;
+    const std::atomic<bool>* m_cancelled;
     std::unordered_set<FolderId, FolderIdHash> m_known;
 };
 
 } // namespace
 
-void GetSubDirectories2016(Dialogs& dialogs, QStringList& folders, bool recursive, QWidget* owner) {
-    Walk(dialogs, owner).run(folders, recursive);
+void walkSubFolders(const ReportSink& reports, QStringList& folders, bool recursive,
+                    const std::atomic<bool>* cancelled) {
+    Walk(reports, cancelled).run(folders, recursive);
+}
+
+void walkSubFolders(Dialogs& dialogs, QStringList& folders, bool recursive, QWidget* owner) {
+    walkSubFolders(reportBoxes(dialogs, owner), folders, recursive);
 }
 
 } // namespace orvane

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/ErrorReport.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 class QWidget;
 
@@ -11,10 +15,15 @@ class Dialogs;
 
 // Extends `folders` (each ending in a separator) in place by every folder beneath them, level by
 // level: the folders of depth 1 after the start folders, then depth 2, and so on. Folders that
-// cannot be listed are dropped without a word; other failures are reported over `owner`.
-// Pending window messages run while it works. A folder is listed at most once per walk, however
-// many links lead to it.
-void GetSubDirectories2016(Dialogs& dialogs, QStringList& folders, bool recursive,
-                           QWidget* owner = nullptr);
+// cannot be listed are dropped without a word; other failures go to `reports`. A folder is listed
+// at most once per walk, however many links lead to it. The walk never touches the event loop, so
+// it may run on a worker thread; it ends early, leaving `folders` partly walked, once `cancelled`
+// turns true.
+void walkSubFolders(const ReportSink& reports, QStringList& folders, bool recursive,
+                    const std::atomic<bool>* cancelled = nullptr);
+
+// The same, telling failures in report boxes over `owner`.
+void walkSubFolders(Dialogs& dialogs, QStringList& folders, bool recursive,
+                    QWidget* owner = nullptr);
 
 } // namespace orvane

@@ -33,4 +33,9 @@ inline QString JoinPath(const QString& folder, const QString& name, QChar separa
     return folder + separator + name;
 }
 
+// A file that ships beside the program, e.g. companionPath(programFolder, "pdftops").
+inline QString companionPath(const QString& programFolder, const QString& name) {
+    return CollapseBackslashes(JoinPath(programFolder, name));
+}
+
 } // namespace orvane

@@ -1,4 +1,4 @@
-#include "app/CursorFile.h"
+#include "base/CursorFile.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -46,6 +46,23 @@ public:
     bool write(const QString& key, const QString& value) { return write(kSection, key, value); }
 
     bool contains(const QString& key) const;
+
+    // Typed access to the program's own keys. A reader of a stored value throws the Failure its
+    // conversion meets ("Type mismatch", "Overflow", "Invalid property value").
+    bool askForPasswords() const; // Check1: 0 or 1
+    void setAskForPasswords(bool on);
+    bool hasOutputFolder() const { return contains(kText1); }
+    QString outputFolder() const { return read(kText1, QString()); }
+    void setOutputFolder(const QString& folder) { write(kText1, folder); }
+    bool saveToOutputFolder() const { return toTruth(read(kOption1, true)); }
+    bool saveBesideSource() const { return toTruth(read(kOption2, false)); }
+    void setSaveOptions(bool toOutputFolder, bool besideSource);
+    QString extension() const { return read(kExtension, QStringLiteral("pdf")); }
+    void setExtension(const QString& extension) { write(kExtension, extension); }
+    QString lastFolder() const { return read(kLastFolder, QString()); }
+    void setLastFolder(const QString& folder) { write(kLastFolder, folder); }
+    QString snapshot() const { return read(kSnapshot, QString()); }
+    void setSnapshot(const QString& record) { write(kSnapshot, record); }
     QString fileName() const;
 
     // Conversions of stored texts; each throws a Failure ("Type mismatch") on text it cannot read.

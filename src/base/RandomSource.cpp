@@ -1,4 +1,4 @@
-#include "app/RandomSource.h"
+#include "base/RandomSource.h"
 
 #include <QTime>
 

@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <new>
 
@@ -15,6 +15,12 @@ void ReportError(Dialogs& dialogs, QWidget* owner, const QString& tag, const QSt
                  int line) {
     dialogs.message(owner, QStringLiteral("Application Error"),
                     errorReportText(tag, description, line), MessageIcon::Warning);
+}
+
+ReportSink reportBoxes(Dialogs& dialogs, QWidget* owner) {
+    return [&dialogs, owner](const QString& tag, const QString& description, int line) {
+        ReportError(dialogs, owner, tag, description, line);
+    };
 }
 
 void Steps::handle(int line, std::exception_ptr failure) {
@@ -35,7 +41,8 @@ void Steps::handle(int line, std::exception_ptr failure) {
     } catch (...) {
         description = QStringLiteral("Unexpected failure");
     }
-    ReportError(m_dialogs, m_owner, m_tag, description, line);
+    if (m_sink)
+        m_sink(m_tag, description, line);
 }
 
 } // namespace orvane

@@ -1,6 +1,6 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/Failure.h"
+#include "base/Failure.h"
 
 #include <QDir>
 #include <QSettings>
@@ -68,6 +68,23 @@ bool Settings::contains(const QString& key) const {
 
 QString Settings::fileName() const {
     return m_store->fileName();
+}
+
+bool Settings::askForPasswords() const {
+    const int value = toWholeNumber(read(kCheck1, 0));
+    if (value != 0 && value != 1)
+        throw Failure::standard(err::InvalidPropertyValue);
+    return value == 1;
+}
+
+void Settings::setAskForPasswords(bool on) {
+    write(kCheck1, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void Settings::setSaveOptions(bool toOutputFolder, bool besideSource) {
+    auto truth = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
+    write(kOption1, truth(toOutputFolder));
+    write(kOption2, truth(besideSource));
 }
 
 int Settings::toWholeNumber(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Dialogs.h"
 #include "fs/PathHelpers.h"
 
 #include <QString>
@@ -14,5 +15,12 @@ inline constexpr qsizetype kFileNameBufferSize = 30000;
 // folder (without a trailing separator unless it is a root) followed by each name, all separated
 // by NUL characters. Empty for no choice.
 QString openFilesResultText(const QStringList& paths, QChar separator = kSeparator);
+
+class FileListView;
+
+// "Add PDF File(s)": the file dialog, and each chosen file appended as a row. A choice whose
+// result text would not fit the name buffer adds nothing and says so.
+void addChosenFiles(const DialogContext& boxes, FileListView& list);
+
 
 } // namespace orvane

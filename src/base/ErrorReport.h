@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Dialogs.h"
-#include "app/Failure.h"
+#include "base/Dialogs.h"
+#include "base/Failure.h"
 
 #include <QString>
 
@@ -23,6 +23,14 @@ QString errorReportText(const QString& tag, const QString& description, int line
 void ReportError(Dialogs& dialogs, QWidget* owner, const QString& tag, const QString& description,
                  int line);
 
+// Where a failed step is told: the report box over a window, standard error on the command line,
+// a queue when the step ran on a worker thread.
+using ReportSink =
+    std::function<void(const QString& tag, const QString& description, int line)>;
+
+// The sink that shows each report in the "Application Error" box over `owner`.
+ReportSink reportBoxes(Dialogs& dialogs, QWidget* owner);
+
 // The failure report of a routine made of numbered steps. A failing step shows one report box and
 // the routine goes on with the next step; a failing test counts as passed, so the routine enters
 // the branch the test guards. A routine can claim one failure number for itself (intercept): that
@@ -30,7 +38,8 @@ void ReportError(Dialogs& dialogs, QWidget* owner, const QString& tag, const QSt
 class Steps {
 public:
     Steps(Dialogs& dialogs, QWidget* owner, QString tag)
-        : m_dialogs(dialogs), m_owner(owner), m_tag(std::move(tag)) {}
+        : m_sink(reportBoxes(dialogs, owner)), m_tag(std::move(tag)) {}
+    Steps(ReportSink sink, QString tag) : m_sink(std::move(sink)), m_tag(std::move(tag)) {}
 
     template <typename F> void operator()(int line, F&& step) {
         if (m_stopped)
@@ -64,8 +73,7 @@ public:
 private:
     void handle(int line, std::exception_ptr failure);
 
-    Dialogs& m_dialogs;
-    QWidget* m_owner;
+    ReportSink m_sink;
     QString m_tag;
     int m_interceptNumber = 0;
     std::function<void(const Failure&)> m_interceptHandler;

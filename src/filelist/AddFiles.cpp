@@ -1,6 +1,8 @@
-#include "filelist/AddFilesDialog.h"
+#include "filelist/AddFiles.h"
 
-#include "app/Form1.h"
+#include "base/ErrorReport.h"
+#include "base/ReportPlaces.h"
+#include "filelist/FileListView.h"
 
 namespace orvane {
 
@@ -34,10 +36,10 @@ QString openFilesResultText(const QStringList& paths, QChar separator) {
     return text;
 }
 
-void Form1::PushButton1_Click() {
-    Steps step = steps(tags::PushButton1);
-    step.intercept(err::BufferTooSmall, [this](const Failure&) {
-        showMessage(QStringLiteral("You've selected too many files to add.\r\r"
+void addChosenFiles(const DialogContext& boxes, FileListView& list) {
+    Steps step(boxes.dialogs, boxes.owner, places::AddFiles);
+    step.intercept(err::BufferTooSmall, [&boxes](const Failure&) {
+        boxes.say(QStringLiteral("You've selected too many files to add.\r\r"
                                    "Please try adding via the \"Add All\" button."));
     });
     QString fileName;
@@ -52,7 +54,7 @@ void Form1::PushButton1_Click() {
         filters = {QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("All Files (*)")};
     });
     step(108, [&] {
-        fileName = openFilesResultText(dialogs().openFiles(this, title, filters));
+        fileName = openFilesResultText(boxes.dialogs.openFiles(boxes.owner, title, filters));
         if (fileName.size() > kFileNameBufferSize) {
             fileName.clear();
             throw Failure::standard(err::BufferTooSmall);
@@ -62,7 +64,7 @@ void Form1::PushButton1_Click() {
         return;
     step(112, [&] { pieces = fileName.split(QChar(u'\0')); });
     if (step.test(114, [&] { return pieces.size() == 1; })) {
-        step(116, [&] { AddFileToList(pieces.constFirst()); });
+        step(116, [&] { list.add(pieces.constFirst()); });
         return;
     }
     if (step.test(120, [&] { return pieces.size() > 1; })) {
@@ -74,7 +76,7 @@ void Form1::PushButton1_Click() {
         for (qsizetype piece = 1; piece <= last; ++piece) {
             step(128, [&] { path = JoinPath(folder, pieces.at(piece)); });
             step(130, [&] { path = CollapseBackslashes(path); });
-            step(132, [&] { AddFileToList(path); });
+            step(132, [&] { list.add(path); });
         }
     }
 }

@@ -1,5 +1,9 @@
-#include "app/QtDialogs.h"
+#include "base/QtDialogs.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,12 +24,33 @@ void QtDialogs::message(QWidget* owner, const QString& caption, const QString& t
                         MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                     caption, displayText(text), QMessageBox::Ok, owner);
+    // File names are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtDialogs::messageWithCheckBox(QWidget* owner, const QString& caption, const QString& text,
+                                    const QString& checkBoxText) {
+    QMessageBox box(QMessageBox::NoIcon, caption, displayText(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    auto* check = new QCheckBox(checkBoxText, &box);
+    box.setCheckBox(check);
+    box.exec();
+    return check->isChecked();
+}
+
+void QtDialogs::messageWithDetails(QWidget* owner, const QString& caption, const QString& text,
+                                   const QString& details) {
+    QMessageBox box(QMessageBox::NoIcon, caption, displayText(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(displayText(details));
     box.exec();
 }
 
 bool QtDialogs::askYesNo(QWidget* owner, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, caption, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -68,6 +93,17 @@ QString QtDialogs::pickFolder(QWidget* owner, const QString& instruction,
 
 void QtDialogs::openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
+}
+
+void QtDialogs::notify(const QString& summary, const QString& body) {
+    // Sent without waiting for an answer: a desktop without the service loses only the note.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    call << QCoreApplication::applicationName() << 0u << QStringLiteral("org.orvane.Orvane")
+         << summary << body << QStringList() << QVariantMap() << -1;
+    QDBusConnection::sessionBus().send(call);
 }
 
 } // namespace orvane

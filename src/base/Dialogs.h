@@ -23,6 +23,12 @@ public:
     // Modal box with an OK button.
     virtual void message(QWidget* owner, const QString& caption, const QString& text,
                          MessageIcon icon) = 0;
+    // The same box with a check box under the text; true when the user ticked it.
+    virtual bool messageWithCheckBox(QWidget* owner, const QString& caption, const QString& text,
+                                     const QString& checkBoxText) = 0;
+    // The same box with a "Show Details..." button that unfolds `details`.
+    virtual void messageWithDetails(QWidget* owner, const QString& caption, const QString& text,
+                                    const QString& details) = 0;
     // Modal Yes/No box without an icon; true on Yes.
     virtual bool askYesNo(QWidget* owner, const QString& caption, const QString& text) = 0;
     // One-line input box; the empty text on Cancel. A masked box hides what is typed.
@@ -36,6 +42,19 @@ public:
                                const QString& initialFolder) = 0;
     // Hands a web address or a local folder to the desktop's default program.
     virtual void openUrl(const QUrl& url) = 0;
+    // A desktop notification, for news the user may be away from the window to miss.
+    virtual void notify(const QString& summary, const QString& body) = 0;
+};
+
+// The boxes of one window: its dialogs, itself as their owner, and the caption of boxes that
+// bring none of their own.
+struct DialogContext {
+    Dialogs& dialogs;
+    QWidget* owner;
+    QString title;
+
+    // A plain box: OK only, no icon, the title as caption.
+    void say(const QString& text) const { dialogs.message(owner, title, text, MessageIcon::None); }
 };
 
 } // namespace orvane

@@ -1,0 +1,477 @@
+#include "app/MainWindow.h"
+
+#include "app/ProgressBar.h"
+#include "app/RunPresenter.h"
+#include "base/CursorFile.h"
+#include "base/ErrorReport.h"
+#include "base/ReportPlaces.h"
+#include "filelist/AddFiles.h"
+#include "filelist/AddFolder.h"
+#include "filelist/FileCollector.h"
+#include "filelist/FileListView.h"
+#include "filelist/RowDrag.h"
+#include "filelist/SampleFiles.h"
+#include "fs/FileTests.h"
+#include "fs/PathHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace orvane {
+
+namespace {
+
+// The layout is given in twips; 15 twips make one pixel at 96 dots per inch.
+QRect twips(int left, int top, int width, int height) {
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+QFont designFont(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const Environment& environment, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_env(environment) {
+    createControls();
+    m_collector = new FileCollector(reportBoxes(m_env.dialogs, this), this);
+    m_rowDrag = new RowDrag(*m_fileList, companion(QStringLiteral("drag.ico")),
+                            [this] { return m_activity.allowsListEdits(); });
+    m_runPresenter = new RunPresenter(boxes(), *m_progressBar,
+                                      companion(QStringLiteral("pdftops")), this);
+    wireControls();
+}
+
+MainWindow::~MainWindow() {
+    // The run and the searches end before the controls they report to.
+    delete m_runPresenter;
+    delete m_collector;
+}
+
+void MainWindow::createControls() {
+    setWindowTitle(QStringLiteral("Form1"));
+    setFixedSize(8040 / 15, 7485 / 15);
+    setFont(designFont(9));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+
+    const QFont buttonFont = designFont(11.25);
+    auto makeButton = [&](const QString& name, const QString& caption, QWidget* parent,
+                          const QRect& geometry) {
+        auto* button = new QPushButton(caption, parent);
+        button->setObjectName(name);
+        button->setGeometry(geometry);
+        button->setFont(buttonFont);
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+        return button;
+    };
+    auto makeFrame = [&](const QString& name, const QString& caption, QWidget* parent,
+                         const QRect& geometry) {
+        auto* frame = new QGroupBox(caption, parent);
+        frame->setObjectName(name);
+        frame->setGeometry(geometry);
+        frame->setMouseTracking(true);
+        frame->installEventFilter(this);
+        return frame;
+    };
+
+    m_fileList = new FileListView(this);
+    m_fileList->setObjectName(QStringLiteral("fileList"));
+    m_fileList->setGeometry(twips(120, 120, 7800, 2535));
+
+    m_progressBar = new ProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setGeometry(twips(120, 6960, 7800, 405));
+    m_progressBar->setCaption(QStringLiteral("Progress Bar"));
+    m_progressBar->setPercent(0);
+
+    m_passwordGroup = makeFrame(QStringLiteral("passwordGroup"), QStringLiteral("Password Option"),
+                                this, twips(120, 3710, 7800, 735));
+    m_askPasswordCheck = new QCheckBox(
+        QStringLiteral("Prompt for password because PDF files are password protected"),
+        m_passwordGroup);
+    m_askPasswordCheck->setObjectName(QStringLiteral("askPasswordCheck"));
+    m_askPasswordCheck->setGeometry(twips(240, 300, 6015, 255));
+
+    m_addFilesButton = makeButton(QStringLiteral("addFilesButton"),
+                                  QStringLiteral("Add PDF File(s)"), this,
+                                  twips(120, 2750, 3840, 405));
+    m_addFolderButton = makeButton(QStringLiteral("addFolderButton"),
+                                   QStringLiteral("Add All PDF File(s) In Folder"), this,
+                                   twips(4080, 2750, 3840, 405));
+    m_convertButton = makeButton(QStringLiteral("convertButton"), kStartCaption, this,
+                                 twips(120, 6440, 7800, 405));
+    m_clearButton = makeButton(QStringLiteral("clearButton"), QStringLiteral("Clear List"), this,
+                               twips(120, 3260, 3840, 405));
+    m_samplesButton = makeButton(QStringLiteral("samplesButton"),
+                                 QStringLiteral("Load Sample/Example Files"), this,
+                                 twips(4080, 3260, 3840, 405));
+
+    m_saveGroup = makeFrame(QStringLiteral("saveGroup"), QStringLiteral("Save Option"), this,
+                            twips(120, 4500, 7800, 1815));
+    m_outputFolderGroup = makeFrame(QStringLiteral("outputFolderGroup"), QString(), m_saveGroup,
+                                    twips(480, 510, 6840, 810));
+    m_outputFolderEdit = new QLineEdit(m_outputFolderGroup);
+    m_outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
+    m_outputFolderEdit->setGeometry(twips(240, 300, 5670, 345));
+    m_outputFolderEdit->setAccessibleName(QStringLiteral("Output folder"));
+    m_browseButton = new QPushButton(QStringLiteral("..."), m_outputFolderGroup);
+    m_browseButton->setObjectName(QStringLiteral("browseButton"));
+    m_browseButton->setGeometry(twips(6000, 300, 600, 345));
+    m_browseButton->setAccessibleName(QStringLiteral("Browse for output folder"));
+    m_saveToFolderOption =
+        new QRadioButton(QStringLiteral("Save results to this folder:"), m_saveGroup);
+    m_saveToFolderOption->setObjectName(QStringLiteral("saveToFolderOption"));
+    m_saveToFolderOption->setGeometry(twips(240, 300, 3615, 255));
+    m_saveToFolderOption->setChecked(true);
+    m_saveBesideSourceOption =
+        new QRadioButton(QStringLiteral("Save results in folder of original file"), m_saveGroup);
+    m_saveBesideSourceOption->setObjectName(QStringLiteral("saveBesideSourceOption"));
+    m_saveBesideSourceOption->setGeometry(twips(240, 1410, 3615, 255));
+    // The folder frame is drawn after the options so it stays between them.
+    m_outputFolderGroup->raise();
+
+    setTabOrder(m_fileList, m_askPasswordCheck);
+    setTabOrder(m_askPasswordCheck, m_addFilesButton);
+    setTabOrder(m_addFilesButton, m_addFolderButton);
+    setTabOrder(m_addFolderButton, m_convertButton);
+    setTabOrder(m_convertButton, m_clearButton);
+    setTabOrder(m_clearButton, m_samplesButton);
+    setTabOrder(m_samplesButton, m_outputFolderEdit);
+    setTabOrder(m_outputFolderEdit, m_browseButton);
+    setTabOrder(m_browseButton, m_saveToFolderOption);
+    setTabOrder(m_saveToFolderOption, m_saveBesideSourceOption);
+}
+
+void MainWindow::wireControls() {
+    connect(m_askPasswordCheck, &QCheckBox::toggled, this,
+            [this](bool on) { m_env.settings.setAskForPasswords(on); });
+    for (QRadioButton* option : {m_saveToFolderOption, m_saveBesideSourceOption}) {
+        connect(option, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                saveOptionClicked();
+        });
+    }
+    connect(m_outputFolderEdit, &QLineEdit::textChanged, this,
+            [this](const QString& folder) { m_env.settings.setOutputFolder(folder); });
+    connect(m_addFilesButton, &QPushButton::clicked, this, &MainWindow::addFilesFromDialog);
+    connect(m_addFolderButton, &QPushButton::clicked, this, &MainWindow::addFolder);
+    connect(m_convertButton, &QPushButton::clicked, this, &MainWindow::startOrStop);
+    connect(m_clearButton, &QPushButton::clicked, this, &MainWindow::clearList);
+    connect(m_samplesButton, &QPushButton::clicked, this, &MainWindow::loadSamples);
+
+    connect(m_fileList, &FileListView::keyDown, this, [this](int key) {
+        if (key == Qt::Key_Delete)
+            removeSelectedRow();
+    });
+    connect(m_fileList, &FileListView::rowDoubleClicked, this, &MainWindow::removeSelectedRow);
+    connect(m_fileList, &FileListView::mouseMove, this, [this] {
+        // The hand belongs to the buttons only.
+        hoverBackground();
+    });
+    connect(m_fileList, &FileListView::dragOffered, this,
+            [](const QMimeData* offered, bool* accept) { *accept = !droppedPaths(offered).isEmpty(); });
+    connect(m_fileList, &FileListView::dropped, this, &MainWindow::dropFiles);
+
+    connect(m_collector, &FileCollector::found, this, &MainWindow::addFiles);
+    connect(m_collector, &FileCollector::requestDone, this,
+            [this](int kind) { m_activity.end(static_cast<Activity::Kind>(kind)); });
+
+    connect(m_runPresenter, &RunPresenter::runStarted, this, [this] {
+        m_activity.begin(Activity::Converting);
+        m_convertButton->setText(kStopCaption);
+    });
+    connect(m_runPresenter, &RunPresenter::runEnded, this, [this] {
+        m_convertButton->setText(kStartCaption);
+        m_activity.end(Activity::Converting);
+    });
+    // Esc stops a run from wherever the focus is in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, m_runPresenter, &RunPresenter::stop);
+
+    connect(&m_activity, &Activity::changed, this, &MainWindow::activityChanged);
+}
+
+void MainWindow::load() {
+    Steps step(m_env.dialogs, this, places::StartUp);
+    step(100, [&] { applySkin(); });
+    if (step.test(102, [&] { return PathExists(companion(QStringLiteral("HAND-M.CUR"))); })) {
+        step(104, [&] {
+            m_mouseIcon = loadCursorFile(companion(QStringLiteral("HAND-M.CUR")));
+            if (!m_mouseIcon)
+                throw Failure(481, QStringLiteral("Invalid picture"));
+        });
+    }
+    step(106, [&] { openHomePageByChance(); });
+    if (step.test(108, [&] { return m_env.settings.snapshot().isEmpty(); }))
+        step(108, [&] { recordSampleFiles(m_env.settings, m_env.programFolder); });
+    step(130, [&] {
+        setWindowTitle(kProductName);
+        QIcon icon;
+        for (int size : {32, 48, 128, 256})
+            icon.addFile(QStringLiteral(":/icons/orvane-%1.png").arg(size), QSize(size, size));
+        setWindowIcon(icon);
+        m_applicationTitle = applicationTitleFor(kProductName);
+        m_runPresenter->setTitle(m_applicationTitle);
+    });
+    step(132, [&] { m_fileList->addColumn(QStringLiteral("PDF File(s)"), 7000 / 15); });
+    step(136, [&] { m_askPasswordCheck->setChecked(m_env.settings.askForPasswords()); });
+    step(138, [&] {
+        // The desktop is asked for only when no folder is stored.
+        m_outputFolderEdit->setText(m_env.settings.hasOutputFolder()
+                                        ? m_env.settings.outputFolder()
+                                        : desktopFolder());
+    });
+    step(140, [&] {
+        setOptionSelected(m_saveToFolderOption, m_env.settings.saveToOutputFolder());
+    });
+    step(142, [&] {
+        setOptionSelected(m_saveBesideSourceOption, m_env.settings.saveBesideSource());
+    });
+    if (step.test(144, [&] { return m_saveToFolderOption->isChecked(); }))
+        step(146, [&] { m_outputFolderGroup->setEnabled(true); });
+    else
+        step(148, [&] { m_outputFolderGroup->setEnabled(false); });
+}
+
+void MainWindow::showCentered() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    m_fileList->setFocus();
+}
+
+QString MainWindow::companion(const QString& name) const {
+    return companionPath(m_env.programFolder, name);
+}
+
+DialogContext MainWindow::boxes() {
+    return {m_env.dialogs, this, m_applicationTitle};
+}
+
+void MainWindow::applySkin() {
+    const QString skin = companion(QStringLiteral("x/o.cjs"));
+    if (!IsExistingFile(skin))
+        return;
+    QFile file(skin);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure::standard(err::PermissionDenied);
+    const QString styleSheet = QString::fromUtf8(file.readAll());
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    QPalette skinned = palette();
+    skinned.setColor(QPalette::Window, face);
+    setPalette(skinned);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_saveGroup, m_outputFolderGroup, m_passwordGroup, m_askPasswordCheck,
+             m_saveToFolderOption, m_saveBesideSourceOption}) {
+        QPalette own = control->palette();
+        own.setColor(QPalette::Window, face);
+        control->setPalette(own);
+    }
+    setStyleSheet(styleSheet);
+}
+
+void MainWindow::openHomePageByChance() {
+    const int draw = static_cast<int>(m_env.random.next() * 100) + 1;
+    if (draw == 7)
+        m_env.dialogs.openUrl(QUrl(kHomePage));
+}
+
+QString MainWindow::applicationTitleFor(const QString& productName) {
+    QString title = productName;
+    if (!title.contains(QLatin1Char(' ')))
+        return title;
+    do {
+        const qsizetype blank = title.lastIndexOf(QLatin1Char(' '));
+        if (blank < 0)
+            break;
+        title.truncate(blank);
+    } while (title.size() > 40);
+    return title;
+}
+
+QString MainWindow::desktopFolder() const {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        throw Failure::standard(err::InvalidProcedureCall);
+    return desktop + kSeparator;
+}
+
+void MainWindow::setOptionSelected(QRadioButton* option, bool selected) {
+    if (option->isChecked() == selected)
+        return;
+    if (selected) {
+        option->setChecked(true);
+        return;
+    }
+    // A selected option of a group cannot be cleared directly; the stored state may say neither.
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
+}
+
+void MainWindow::saveOptionClicked() {
+    m_env.settings.setSaveOptions(m_saveToFolderOption->isChecked(),
+                                  m_saveBesideSourceOption->isChecked());
+    m_outputFolderGroup->setEnabled(m_saveToFolderOption->isChecked());
+}
+
+void MainWindow::addFiles(const QStringList& paths) {
+    m_fileList->add(paths);
+}
+
+void MainWindow::addFilesFromDialog() {
+    addChosenFiles(boxes(), *m_fileList);
+}
+
+void MainWindow::addFolder() {
+    std::optional<FileCollector::Request> request = askForFolderToAdd(boxes(), m_env.settings);
+    if (!request || m_closing)
+        return;
+    request->kind = Activity::AddingFolder;
+    m_activity.begin(Activity::AddingFolder);
+    m_collector->enqueue(std::move(*request));
+}
+
+void MainWindow::dropFiles(const QMimeData* dropped) {
+    // Read now: the dropped data belongs to the drag, not to us.
+    FileCollector::Request request = dropRequest(droppedPaths(dropped));
+    const bool anyFolder = std::any_of(request.entries.cbegin(), request.entries.cend(),
+                                       [](const FileCollector::Entry& e) { return e.isFolder; });
+    if (!anyFolder && !m_collector->isBusy()) {
+        QStringList files;
+        for (const FileCollector::Entry& entry : std::as_const(request.entries))
+            files.append(entry.path);
+        addFiles(files);
+        return;
+    }
+    // Behind any search still running, so the rows keep the order in which they came.
+    request.kind = Activity::Dropping;
+    m_activity.begin(Activity::Dropping);
+    m_collector->enqueue(std::move(request));
+}
+
+void MainWindow::startOrStop() {
+    if (m_runPresenter->isRunning()) {
+        m_runPresenter->stop();
+        return;
+    }
+    RunChoices choices;
+    choices.sources = m_fileList->texts();
+    choices.askPasswords = m_askPasswordCheck->isChecked();
+    choices.saveToOutputFolder = m_saveToFolderOption->isChecked();
+    choices.saveBesideSource = m_saveBesideSourceOption->isChecked();
+    choices.outputFolder = m_outputFolderEdit->text();
+    m_runPresenter->start(choices);
+}
+
+void MainWindow::clearList() {
+    Steps step(m_env.dialogs, this, places::ClearList);
+    if (step.test(100, [&] { return m_activity.allowsListEdits(); }))
+        step(100, [&] { m_fileList->clear(); });
+}
+
+void MainWindow::removeSelectedRow() {
+    if (!m_activity.allowsListEdits() || m_fileList->count() == 0)
+        return;
+    if (const int selected = m_fileList->selectedPosition())
+        m_fileList->remove(selected);
+}
+
+void MainWindow::loadSamples() {
+    Steps step(m_env.dialogs, this, places::LoadSamples);
+    step(100, [&] { loadSampleFiles(boxes(), m_env.settings, *m_fileList, m_env.programFolder); });
+}
+
+void MainWindow::activityChanged() {
+    setMousePointer(m_activity.isIdle() ? pointer::Default : pointer::Hourglass);
+}
+
+void MainWindow::setMousePointer(int value) {
+    m_mousePointer = value;
+    switch (value) {
+    case pointer::Hourglass:
+        setCursor(Qt::WaitCursor);
+        break;
+    case pointer::Arrow:
+        setCursor(Qt::ArrowCursor);
+        break;
+    case pointer::Custom:
+        if (m_mouseIcon)
+            setCursor(*m_mouseIcon);
+        else
+            unsetCursor();
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
+void MainWindow::hoverButton() {
+    if (m_activity.isIdle())
+        setMousePointer(pointer::Custom);
+}
+
+void MainWindow::hoverBackground() {
+    if (m_activity.isIdle())
+        setMousePointer(pointer::Default);
+}
+
+// A move that a child ignores travels on to its parent; only the background under the pointer
+// decides, not every container the event passes through.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        if (qobject_cast<QPushButton*>(watched)) {
+            hoverButton();
+        } else if (auto* frame = qobject_cast<QGroupBox*>(watched)) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (!frame->childAt(move->position().toPoint()))
+                hoverBackground();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!childAt(event->position().toPoint()))
+        hoverBackground();
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The program ends now, also in the middle of a run or a search: nothing is left running.
+    m_closing = true;
+    m_runPresenter->abandon();
+    m_collector->cancel();
+    event->accept();
+}
+
+} // namespace orvane

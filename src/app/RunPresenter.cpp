@@ -1,0 +1,172 @@
+#include "app/RunPresenter.h"
+
+#include "app/ProgressBar.h"
+#include "base/ErrorReport.h"
+#include "base/Failure.h"
+#include "base/ReportPlaces.h"
+#include "convert/ConverterArguments.h"
+#include "convert/ResultPath.h"
+#include "fs/PathHelpers.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace orvane {
+
+namespace {
+
+// The application-wide pointer is one setting, not a stack: setting it twice and resetting it
+// once leaves the default.
+void setApplicationPointerHourglass() {
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void setApplicationPointerDefault() {
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+QString countsText(int converted, int total) {
+    return QStringLiteral("%1 of %2 files converted.").arg(converted).arg(total);
+}
+
+} // namespace
+
+RunPresenter::RunPresenter(DialogContext boxes, ProgressBar& progress, QString converter,
+                           QObject* parent)
+    : QObject(parent), m_boxes(std::move(boxes)), m_progress(progress),
+      m_converter(std::move(converter)) {}
+
+RunPresenter::~RunPresenter() {
+    abandon();
+}
+
+void RunPresenter::start(const RunChoices& choices) {
+    Steps step(m_boxes.dialogs, m_boxes.owner, places::Convert);
+    if (step.test(100, [&] { return isRunning(); }))
+        return;
+    if (!step.test(104, [&] { return choices.sources.size() >= 1; })) {
+        step(152, [&] { m_boxes.say(QStringLiteral("No files added.")); });
+        return;
+    }
+    if (!step.test(106,
+                   [&] { return IsFolder(choices.outputFolder) || choices.saveBesideSource; })) {
+        step(150, [&] {
+            m_boxes.say(QStringLiteral("Folder does not exist. Please select another folder."));
+        });
+        return;
+    }
+    QList<ConversionJob> jobs;
+    jobs.reserve(choices.sources.size());
+    const SaveTarget target = choices.saveToOutputFolder ? SaveTarget::OutputFolder
+                              : choices.saveBesideSource ? SaveTarget::BesideSource
+                                                         : SaveTarget::BareName;
+    for (const QString& source : choices.sources) {
+        ConversionJob job{source, QString(), choices.askPasswords};
+        step(136, [&] { job.result = resultPath(source, target, choices.outputFolder); });
+        jobs.append(job);
+    }
+
+    m_failures.clear();
+    m_quiet = false;
+    m_heldBack = false;
+    m_clock.start();
+    m_run = new BatchConversion(m_converter, std::move(jobs), this);
+    m_run->setReportSink(reportBoxes(m_boxes.dialogs, m_boxes.owner));
+    m_run->setPasswordQuestion([this](const QString& source) { return askPassword(source); });
+    connect(m_run, &BatchConversion::fileStarted, this, &RunPresenter::fileStarted);
+    connect(m_run, &BatchConversion::fileFinished, this, &RunPresenter::fileFinished);
+    connect(m_run, &BatchConversion::finished, this, &RunPresenter::finished);
+    emit runStarted();
+    m_run->start();
+}
+
+void RunPresenter::fileStarted(int index) {
+    Steps step(m_boxes.dialogs, m_boxes.owner, places::Convert);
+    const QString source = m_run->jobs().at(index).source;
+    step(116, [&] { m_progress.setPercent(divide(index + 1, m_run->total()) * 100.0); });
+    step(120, [&] {
+        m_progress.setCaption(QStringLiteral("Processing: ") + FileNameOfPath(source));
+    });
+    Steps(m_boxes.dialogs, m_boxes.owner, places::ConvertOneFile)(100, [] {
+        setApplicationPointerHourglass();
+    });
+}
+
+QString RunPresenter::askPassword(const QString& source) {
+    QString password;
+    Steps(m_boxes.dialogs, m_boxes.owner, places::ConvertOneFile)(106, [&] {
+        password = m_boxes.dialogs.input(m_boxes.owner, QStringLiteral("Input Password"),
+                                         passwordPrompt(source), QString(), true);
+    });
+    return password;
+}
+
+void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reason) {
+    setApplicationPointerDefault();
+    if (outcome != Outcome::NoResult)
+        return;
+    const QString source = m_run->jobs().at(index).source;
+    m_failures.append(source + QStringLiteral("\n    ") + reason);
+    if (m_quiet) {
+        m_heldBack = true;
+        return;
+    }
+    m_quiet = m_boxes.dialogs.messageWithCheckBox(
+        m_boxes.owner, m_boxes.title, noResultMessage(source, reason), kDontShowAgain);
+}
+
+QString RunPresenter::summaryDetails() const {
+    return m_failures.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+           countsText(m_run->convertedCount(), m_run->total());
+}
+
+void RunPresenter::finished() {
+    if (!m_run)
+        return;
+    Steps step(m_boxes.dialogs, m_boxes.owner, places::Convert);
+    const bool stopped = m_run->wasStopped();
+    const int converted = m_run->convertedCount();
+    const int total = m_run->total();
+    setApplicationPointerDefault();
+    emit runEnded();
+    step(144, [&] { m_progress.setPercent(0); });
+    step(146, [&] { m_progress.setCaption(QStringLiteral("Progress Bar")); });
+
+    const QString text = stopped ? QStringLiteral("Stopped. ") + countsText(converted, total)
+                                 : QStringLiteral("Done.");
+    if (m_clock.elapsed() > m_notifyAfterMs && m_boxes.owner && !m_boxes.owner->isActiveWindow())
+        m_boxes.dialogs.notify(m_boxes.title, stopped ? text
+                                                      : QStringLiteral("Done. ") +
+                                                            countsText(converted, total));
+    step(148, [&] {
+        if (m_heldBack)
+            m_boxes.dialogs.messageWithDetails(m_boxes.owner, m_boxes.title, text,
+                                               summaryDetails());
+        else
+            m_boxes.say(text);
+    });
+    m_run->deleteLater();
+    m_run = nullptr;
+}
+
+void RunPresenter::stop() {
+    if (m_run)
+        m_run->stop();
+}
+
+void RunPresenter::abandon() {
+    if (!m_run)
+        return;
+    BatchConversion* run = m_run;
+    m_run = nullptr;
+    run->disconnect(this);
+    run->stop();
+    delete run;
+    setApplicationPointerDefault();
+}
+
+} // namespace orvane

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/Dialogs.h"
+#include "convert/BatchConversion.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+namespace orvane {
+
+class ProgressBar;
+
+// What the user chose for a run, read once when it starts.
+struct RunChoices {
+    QStringList sources;
+    bool askPasswords = false;
+    bool saveToOutputFolder = true;
+    bool saveBesideSource = false;
+    QString outputFolder;
+};
+
+// Starts a conversion run from the window's choices and shows what it says: the progress bar,
+// the pointer, a box for each file that gave no result (until the user ticks "Don't show this
+// again during this run"), and the end box with its counts.
+class RunPresenter final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kDontShowAgain =
+        QStringLiteral("Don't show this again during this run");
+
+    RunPresenter(DialogContext boxes, ProgressBar& progress, QString converter,
+                 QObject* parent = nullptr);
+    ~RunPresenter() override;
+
+    // Checks that there is something to convert and somewhere to put it, then starts the run.
+    void start(const RunChoices& choices);
+    // Stops the running run; its end box follows.
+    void stop();
+    // Ends the run at once without another box: the window is closing.
+    void abandon();
+    bool isRunning() const { return m_run != nullptr; }
+
+    // A run that took longer than this and ends while the window is not active is also told on
+    // the desktop.
+    void setNotifyAfter(qint64 milliseconds) { m_notifyAfterMs = milliseconds; }
+    // The caption of its boxes, known once the window has loaded.
+    void setTitle(const QString& title) { m_boxes.title = title; }
+
+signals:
+    void runStarted();
+    void runEnded();
+
+private:
+    void fileStarted(int index);
+    void fileFinished(int index, Outcome outcome, const QString& reason);
+    void finished();
+    QString askPassword(const QString& source);
+    QString summaryDetails() const;
+
+    DialogContext m_boxes;
+    ProgressBar& m_progress;
+    QString m_converter;
+    qint64 m_notifyAfterMs = 20000;
+    QPointer<BatchConversion> m_run;
+    QElapsedTimer m_clock;
+    // Every file of the run that gave no result, with its reason, in list order.
+    QStringList m_failures;
+    bool m_quiet = false;
+    bool m_heldBack = false;
+};
+
+} // namespace orvane
