@@ -1,9 +1,14 @@
-// How long a drop of many files takes on a shown list: the files one by one as a file manager
-// hands over a selection, and the same files as one dropped folder.
-// Run: ./bench_dragdrop [files...]   (default 1000 10000 50000)
+// How long a drop of many files onto the shown window's list takes: the files one by one, as a
+// file manager hands over a selection (added at once), and the same files as one dropped folder
+// (collected on a worker; timed until the window is idle again). Both until the rows are painted,
+// with the longest time the event loop went without a turn meanwhile.
+//
+// Usage: bench_dragdrop [files...]   (10000 50000)
+
+#include "BenchTools.h"
 
 #include "filelist/FileListView.h"
-#include "support/FormFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,29 +16,41 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <cstdio>
 
 using namespace orvane;
+using namespace orvane::bench;
 
 namespace {
 
-double dropMilliseconds(FileListView& list, const QList<QUrl>& urls) {
+struct Drop {
+    double ms = 0;
+    double longestGapMs = 0;
+    int rows = 0;
+};
+
+Drop dropOnList(const MainWindow& window, FileListView& list, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
     QWidget* target = list.viewport();
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    LoopWatch watch;
     QElapsedTimer clock;
+    watch.start();
     clock.start();
     QDragEnterEvent enter(target->rect().center(), actions, &data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(target, &enter);
     QDropEvent drop(target->rect().center(), actions, &data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(target, &drop);
+    if (!runUntilIdle(window))
+        std::fprintf(stderr, "the window did not become idle\n");
     // Until the rows are laid out and painted.
     QCoreApplication::processEvents();
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return {millisecondsSince(clock), watch.stopMs(), list.count()};
 }
 
 } // namespace
@@ -46,10 +63,10 @@ int main(int argc, char** argv) {
     for (const QString& argument : app.arguments().mid(1))
         sizes.append(argument.toInt());
     if (sizes.isEmpty())
-        sizes = {1000, 10000, 50000};
+        sizes = {10000, 50000};
 
-    std::printf("%10s %16s %16s %14s\n", "files", "as files (ms)", "as folder (ms)",
-                "rows/s (files)");
+    std::printf("%8s %15s %12s %15s %12s\n", "files", "as files (ms)", "gap (ms)", "as folder (ms)",
+                "gap (ms)");
     for (int count : sizes) {
         QTemporaryDir dir;
         const QString folder = dir.path() + QStringLiteral("/many");
@@ -64,22 +81,27 @@ int main(int argc, char** argv) {
             urls.append(QUrl::fromLocalFile(path));
         }
 
-        test::FormFixture fx;
-        Form1& form = fx.load();
-        form.show();
+        test::WindowFixture fixture;
+        MainWindow& window = fixture.load();
+        window.show();
         QCoreApplication::processEvents();
+        const test::Controls ui = fixture.controls();
 
-        const double asFiles = dropMilliseconds(*form.ListView1, urls);
-        const int filesRows = form.ListView1->count();
-        form.ListView1->clear();
-        const double asFolder = dropMilliseconds(*form.ListView1, {QUrl::fromLocalFile(folder)});
-        const int folderRows = form.ListView1->count();
-        if (filesRows != count || folderRows != count) {
-            std::fprintf(stderr, "expected %d rows, got %d and %d\n", count, filesRows, folderRows);
+        const Drop asFiles = dropOnList(window, *ui.fileList, urls);
+        ui.clearButton->click();
+        QCoreApplication::processEvents();
+        const Drop asFolder = dropOnList(window, *ui.fileList, {QUrl::fromLocalFile(folder)});
+        if (asFiles.rows != count || asFolder.rows != count) {
+            std::fprintf(stderr, "expected %d rows, got %d and %d\n", count, asFiles.rows,
+                         asFolder.rows);
             return 1;
         }
-        std::printf("%10d %16.1f %16.1f %14.0f\n", count, asFiles, asFolder,
-                    count / (asFiles / 1000.0));
+        if (!fixture.dialogs.shown.isEmpty())
+            std::fprintf(stderr, "unexpected boxes: %s\n",
+                         qPrintable(fixture.dialogs.messageTexts().join(QStringLiteral(" | "))));
+        std::printf("%8d %15.1f %12.1f %15.1f %12.1f\n", count, asFiles.ms, asFiles.longestGapMs,
+                    asFolder.ms, asFolder.longestGapMs);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -1,22 +1,22 @@
-// How long scrambling and unscrambling the sample record take when pending events run once per
-// character, against the same arithmetic without the pump. Run it under the display the program
-// uses (or QT_QPA_PLATFORM=offscreen) and read the figures:
-//   bench_scramble [repeats]
+// How long scrambling and unscrambling the sample record take, for a record of five samples and
+// for the longest text the scrambler takes, against the bare arithmetic. The scrambler lets no
+// events run, so the figures are its whole cost.
+//
+// Usage: bench_scramble [repeats]   (1000)
 
 #include "filelist/SampleFiles.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
-#include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// The scrambler's arithmetic alone, for comparison.
-QString scrambleWithoutPump(const QString& text, const QString& key) {
+// The scrambler's arithmetic alone, without its checks, for comparison.
+QString scrambleBare(const QString& text, const QString& key) {
     QByteArray codes = QFile::encodeName(text);
     const QByteArray keyed = key.toLatin1();
     for (qsizetype i = 0; i < codes.size(); ++i) {
@@ -29,28 +29,20 @@ QString scrambleWithoutPump(const QString& text, const QString& key) {
     return QString::fromLatin1(codes);
 }
 
-template <typename F> double millisecondsPerRun(int repeats, F&& run) {
+// Milliseconds per run. Each result is kept in `sink` so the work cannot be left out.
+template <typename F> double millisecondsPerRun(int repeats, qsizetype& sink, F&& run) {
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < repeats; ++i)
-        run();
+        sink += run().size();
     return static_cast<double>(clock.nsecsElapsed()) / 1e6 / repeats;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    const int repeats = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
-
-    // A shown window and a ticking timer, so the pump has a real queue to look at.
-    QWidget window;
-    window.resize(200, 100);
-    window.show();
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10);
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1000;
 
     const QString path = QStringLiteral("/usr/lib/orvane/Samples/Landscape Timetable.pdf|");
     QString record;
@@ -60,20 +52,25 @@ int main(int argc, char* argv[]) {
     QString longest = path.repeated(orvane::kMaxScrambleLength / path.size() + 1);
     longest.truncate(orvane::kMaxScrambleLength);
 
-    std::printf("platform %s, %d repeats\n", qPrintable(QApplication::platformName()), repeats);
+    std::printf("%d repeats\n", repeats);
+    std::printf("%10s %14s %16s %12s %12s\n", "characters", "scramble ms", "unscramble ms",
+                "bare ms", "ns per char");
+    qsizetype sink = 0;
     for (const QString* text : {&record, &longest}) {
         const QString scrambled = orvane::ScrambleText(*text, orvane::kSampleKey);
-        const double pumped =
-            millisecondsPerRun(repeats, [&] { orvane::ScrambleText(*text, orvane::kSampleKey); });
+        if (orvane::UnscrambleText(scrambled, orvane::kSampleKey) != *text ||
+            scrambled != scrambleBare(*text, orvane::kSampleKey)) {
+            std::fprintf(stderr, "the scrambler does not give back the text\n");
+            return 1;
+        }
+        const double forth = millisecondsPerRun(
+            repeats, sink, [&] { return orvane::ScrambleText(*text, orvane::kSampleKey); });
         const double back = millisecondsPerRun(
-            repeats, [&] { orvane::UnscrambleText(scrambled, orvane::kSampleKey); });
-        const double bare =
-            millisecondsPerRun(repeats, [&] { scrambleWithoutPump(*text, orvane::kSampleKey); });
-        std::printf("%6lld characters: scramble %8.3f ms, unscramble %8.3f ms, "
-                    "without the pump %7.3f ms (%.2f us per pumped character)\n",
-                    static_cast<long long>(text->size()), pumped, back, bare,
-                    pumped * 1000.0 / static_cast<double>(text->size()));
+            repeats, sink, [&] { return orvane::UnscrambleText(scrambled, orvane::kSampleKey); });
+        const double bare = millisecondsPerRun(
+            repeats, sink, [&] { return scrambleBare(*text, orvane::kSampleKey); });
+        std::printf("%10lld %14.4f %16.4f %12.4f %12.2f\n", static_cast<long long>(text->size()),
+                    forth, back, bare, forth * 1e6 / static_cast<double>(text->size()));
     }
-    std::printf("timer ticks handled meanwhile: %d\n", ticks);
-    return 0;
+    return sink > 0 ? 0 : 1;
 }

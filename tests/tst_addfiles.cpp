@@ -1,6 +1,6 @@
-#include "filelist/AddFilesDialog.h"
+#include "filelist/AddFiles.h"
 #include "filelist/FileListView.h"
-#include "support/FormFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -12,13 +12,6 @@ namespace {
 
 const QString kTooMany = QStringLiteral(
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
-
-QStringList rowsOf(const FileListView& list) {
-    QStringList rows;
-    for (int position = 1; position <= list.count(); ++position)
-        rows.append(list.text(position));
-    return rows;
-}
 
 QString nul() {
     return QString(QChar(u'\0'));
@@ -131,24 +124,25 @@ void TestAddFiles::addsChosenFiles() {
     QFETCH(QStringList, before);
     QFETCH(QStringList, chosen);
     QFETCH(QStringList, rows);
-    FormFixture fixture;
-    Form1& form = fixture.load();
-    for (const QString& row : before)
-        form.AddFileToList(row);
+    WindowFixture fixture;
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    window.addFiles(before);
     fixture.dialogs.clear();
     fixture.dialogs.fileAnswers.enqueue(chosen);
 
-    form.PushButton1->click();
+    ui.addFilesButton->click();
 
-    QCOMPARE(rowsOf(*form.ListView1), rows);
+    QCOMPARE(rowsOf(window), rows);
     QVERIFY(fixture.dialogs.messages().isEmpty());
 }
 
 void TestAddFiles::dialogTitleAndFilters() {
-    FormFixture fixture;
-    Form1& form = fixture.load();
+    WindowFixture fixture;
+    fixture.load();
+    const Controls ui = fixture.controls();
     fixture.dialogs.clear();
-    form.PushButton1_Click();
+    ui.addFilesButton->click();
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown& box = fixture.dialogs.shown.constFirst();
     QCOMPARE(box.kind, QStringLiteral("files"));
@@ -157,13 +151,14 @@ void TestAddFiles::dialogTitleAndFilters() {
 }
 
 void TestAddFiles::cancelChangesNothing() {
-    FormFixture fixture;
-    Form1& form = fixture.load();
-    form.AddFileToList(QStringLiteral("/docs/a.pdf"));
+    WindowFixture fixture;
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    window.addFiles({QStringLiteral("/docs/a.pdf")});
     fixture.dialogs.clear();
     fixture.dialogs.fileAnswers.enqueue({});
-    form.PushButton1_Click();
-    QCOMPARE(rowsOf(*form.ListView1), QStringList{"/docs/a.pdf"});
+    ui.addFilesButton->click();
+    QCOMPARE(rowsOf(window), QStringList{"/docs/a.pdf"});
     QCOMPARE(fixture.dialogs.shown.size(), 1); // the file dialog and nothing after it
 }
 
@@ -186,24 +181,25 @@ void TestAddFiles::bufferLimit() {
     chosen.append(QStringLiteral("/d/") + QString(7 + extra, QLatin1Char('z')));
     QCOMPARE(openFilesResultText(chosen).size(), 30000 + extra);
 
-    FormFixture fixture;
-    Form1& form = fixture.load();
-    form.AddFileToList(QStringLiteral("/x/kept.pdf"));
+    WindowFixture fixture;
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    window.addFiles({QStringLiteral("/x/kept.pdf")});
     fixture.dialogs.clear();
     fixture.dialogs.fileAnswers.enqueue(chosen);
-    form.PushButton1_Click();
+    ui.addFilesButton->click();
 
     if (fits) {
-        QCOMPARE(form.ListView1->count(), 3001);
-        QCOMPARE(form.ListView1->text(3001), chosen.constLast());
+        QCOMPARE(ui.fileList->count(), 3001);
+        QCOMPARE(ui.fileList->text(3001), chosen.constLast());
         QVERIFY(fixture.dialogs.messages().isEmpty());
         return;
     }
-    QCOMPARE(rowsOf(*form.ListView1), QStringList{"/x/kept.pdf"});
+    QCOMPARE(rowsOf(window), QStringList{"/x/kept.pdf"});
     const QList<ScriptedDialogs::Shown> boxes = fixture.dialogs.messages();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.constFirst().text, kTooMany);
-    QCOMPARE(boxes.constFirst().caption, form.applicationTitle());
+    QCOMPARE(boxes.constFirst().caption, window.applicationTitle());
     QCOMPARE(boxes.constFirst().icon, MessageIcon::None);
 }
 

@@ -1,19 +1,72 @@
-#include "app/Form1.h"
+#include "app/MainWindow.h"
+#include "base/ReportPlaces.h"
+#include "base/Settings.h"
+#include "filelist/AddFolder.h"
+#include "filelist/FileCollector.h"
+#include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "support/FolderTree.h"
-#include "support/FormFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace orvane;
 using namespace orvane::test;
+
+// The test defines opendir() itself, so the collector's calls come here first, on its worker
+// thread, and then go on to the C library. That lets a test hold a search at the moment it opens
+// a folder, to act while it is surely running.
+namespace hook {
+
+using Observer = std::function<void(const QString& folder)>;
+
+std::mutex mutex;
+std::shared_ptr<const Observer> observer;
+
+void notify(const char* path) {
+    std::shared_ptr<const Observer> current;
+    {
+        const std::lock_guard lock(mutex);
+        current = observer;
+    }
+    if (!current || !path)
+        return;
+    // The walker opens "A/", the file lister "A"; both are the folder "A".
+    QString folder = QFile::decodeName(path);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    (*current)(folder);
+}
+
+} // namespace hook
+
+extern "C" DIR* opendir(const char* name) {
+    using Function = DIR* (*)(const char*);
+    static const Function real = [] {
+        Function function = nullptr;
+        void* symbol = ::dlsym(RTLD_NEXT, "opendir");
+        static_assert(sizeof function == sizeof symbol);
+        std::memcpy(&function, &symbol, sizeof function);
+        return function;
+    }();
+    hook::notify(name);
+    return real(name);
+}
 
 namespace {
 
@@ -22,16 +75,59 @@ const QString kPrompt =
                    "for all doc files, etc.)");
 const QString kInstruction = QStringLiteral("Please select folder:");
 
-QStringList rowsOf(const Form1& form) {
-    QStringList rows;
-    for (int position = 1; position <= form.ListView1->count(); ++position)
-        rows.append(form.ListView1->text(position));
-    return rows;
-}
+// Holds the thread that opens `folder` until open() or the end of the gate.
+class ListingGate {
+public:
+    explicit ListingGate(const QString& folder) : m_state(std::make_shared<State>()) {
+        // The observer keeps the state alive for a thread still inside it after the gate ends.
+        auto observer = std::make_shared<const hook::Observer>(
+            [state = m_state, folder](const QString& opened) {
+                if (opened != folder)
+                    return;
+                std::unique_lock lock(state->mutex);
+                state->reached = true;
+                state->changed.notify_all();
+                state->changed.wait(lock, [&] { return state->open; });
+            });
+        const std::lock_guard lock(hook::mutex);
+        hook::observer = std::move(observer);
+    }
+    ~ListingGate() {
+        open();
+        const std::lock_guard lock(hook::mutex);
+        hook::observer.reset();
+    }
+    ListingGate(const ListingGate&) = delete;
+    ListingGate& operator=(const ListingGate&) = delete;
+
+    // Lets events run until a thread waits at the gate.
+    bool reached() const {
+        return QTest::qWaitFor(
+            [&] {
+                const std::lock_guard lock(m_state->mutex);
+                return m_state->reached;
+            },
+            60000);
+    }
+    void open() {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->open = true;
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 // The rows with the tree's root taken off.
-QStringList relativeRows(const Form1& form, const FolderTree& tree) {
-    QStringList rows = rowsOf(form);
+QStringList relativeRows(const MainWindow& window, const FolderTree& tree) {
+    QStringList rows = rowsOf(window);
     for (QString& row : rows)
         if (row.startsWith(tree.root() + QLatin1Char('/')))
             row = row.mid(tree.root().size() + 1);
@@ -42,7 +138,9 @@ QSet<QString> setOf(const QStringList& list) {
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
-// The folder of every kind of entry the command tells apart.
+// The folder of every kind of entry the command tells apart. Left out by every answer: the "~"
+// file, the writable dot-file (hidden and archive only), the FIFO and the folder named like a
+// file.
 void layDocs(FolderTree& tree) {
     for (const char* name :
          {"docs/a.pdf", "docs/B.PDF", "docs/c.txt", "docs/noext", "docs/~tmp.pdf", "docs/.dot.pdf",
@@ -53,6 +151,33 @@ void layDocs(FolderTree& tree) {
     QVERIFY(tree.link(tree.path(QStringLiteral("docs/a.pdf")), QStringLiteral("docs/link.pdf")));
 }
 
+// A big folder: T holds 10 folders of 9 folders each, and each of those 100 folders holds 100
+// files.
+constexpr int kBigFolders = 100;
+constexpr int kBigFiles = 100 * kBigFolders;
+
+bool layBigFolder(FolderTree& tree) {
+    for (int outer = 0; outer < 10; ++outer) {
+        QStringList folders{QStringLiteral("T/f%1").arg(outer)};
+        for (int inner = 0; inner < 9; ++inner)
+            folders.append(QStringLiteral("T/f%1/g%2").arg(outer).arg(inner));
+        for (const QString& folder : std::as_const(folders)) {
+            for (int file = 0; file < 100; ++file) {
+                if (!tree.file(folder + QStringLiteral("/file%1.pdf").arg(file)))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Clicks "Add All PDF File(s) In Folder" with the answers given.
+void addFolder(WindowFixture& fx, const QString& extension, const QString& folder) {
+    fx.dialogs.inputAnswers.enqueue(extension);
+    fx.dialogs.folderAnswers.enqueue(folder);
+    fx.controls().addFolderButton->click();
+}
+
 } // namespace
 
 class AddFolderTest : public QObject {
@@ -61,17 +186,35 @@ class AddFolderTest : public QObject {
 private slots:
     void asksForTheExtension_data();
     void asksForTheExtension();
+    void dismissingAQuestionAddsNothing_data();
+    void dismissingAQuestionAddsNothing();
     void addsTheFilesOfTheExtension_data();
     void addsTheFilesOfTheExtension();
     void addsFolderByFolderInTheWalkersOrder();
-    void cancelAtThePickerKeepsTheLastFolder();
     void remembersTheFolderAndListsAgainOnTheSecondRun();
-    void showsTheHourglassWhileItWorks();
-    void stopsFillingWhenTheWindowCloses();
+    void showsTheHourglassWhileItSearches();
+    void keepsTheOrderOfTwoSearches();
+    void closingTheWindowStopsTheSearch();
+    void addsABigFolderInBatches();
+    void collectingDirectlyGivesTheWindowsRows();
     void addsOddNamesItCanReach();
     void leavesOutUnreadableFoldersSilently();
     void startsAtTheRoot();
+
+private:
+    const FolderTree& bigFolder();
+    // Laid once, when first needed: ten thousand files are slow to make and to remove.
+    std::unique_ptr<FolderTree> m_big;
 };
+
+const FolderTree& AddFolderTest::bigFolder() {
+    if (!m_big) {
+        m_big = std::make_unique<FolderTree>();
+        if (!layBigFolder(*m_big))
+            qFatal("Could not lay the big folder");
+    }
+    return *m_big;
+}
 
 void AddFolderTest::asksForTheExtension_data() {
     QTest::addColumn<QByteArray>("settings");
@@ -83,16 +226,16 @@ void AddFolderTest::asksForTheExtension_data() {
 void AddFolderTest::asksForTheExtension() {
     QFETCH(QByteArray, settings);
     QFETCH(QString, expectedDefault);
-    FormFixture fx;
+    WindowFixture fx;
     if (!settings.isEmpty())
         fx.writeSettingsFile(settings);
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
     fx.dialogs.clear();
-    form.PushButton4_Click(); // the input box is cancelled
+    fx.controls().addFolderButton->click(); // the input box is cancelled
     QCOMPARE(fx.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown& box = fx.dialogs.shown[0];
     QCOMPARE(box.kind, QStringLiteral("input"));
-    QCOMPARE(box.caption, form.applicationTitle());
+    QCOMPARE(box.caption, window.applicationTitle());
     QVERIFY(!box.caption.isEmpty());
     QCOMPARE(box.text, kPrompt);
     QCOMPARE(box.defaultText, expectedDefault);
@@ -101,8 +244,50 @@ void AddFolderTest::asksForTheExtension() {
     QCOMPARE(fx.stored(Settings::kExtension),
              settings.isEmpty() ? QStringLiteral("<absent>") : expectedDefault);
     QVERIFY(!fx.storedContains(Settings::kLastFolder));
-    QCOMPARE(form.ListView1->count(), 0);
-    QCOMPARE(form.mousePointer(), pointer::Default);
+    QCOMPARE(fx.controls().fileList->count(), 0);
+    QVERIFY(window.activity().isIdle());
+    QCOMPARE(window.mousePointer(), pointer::Default);
+}
+
+void AddFolderTest::dismissingAQuestionAddsNothing_data() {
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QString>("storedExtension");
+    QTest::newRow("cancel at the extension") << QStringList() << QStringList() << 1 << "<absent>";
+    QTest::newRow("empty extension") << QStringList{""} << QStringList() << 1 << "<absent>";
+    QTest::newRow("cancel at the picker") << QStringList{"txt"} << QStringList() << 2 << "txt";
+    QTest::newRow("no folder chosen") << QStringList{"txt"} << QStringList{""} << 2 << "txt";
+}
+
+void AddFolderTest::dismissingAQuestionAddsNothing() {
+    QFETCH(QStringList, extensions);
+    QFETCH(QStringList, folders);
+    QFETCH(int, boxes);
+    QFETCH(QString, storedExtension);
+    WindowFixture fx;
+    fx.writeSettingsFile("[Orvane]\nLastFolder=/srv/old\n");
+    MainWindow& window = fx.load();
+    fx.dialogs.clear();
+    for (const QString& answer : std::as_const(extensions))
+        fx.dialogs.inputAnswers.enqueue(answer);
+    for (const QString& answer : std::as_const(folders))
+        fx.dialogs.folderAnswers.enqueue(answer);
+    fx.controls().addFolderButton->click();
+    QCOMPARE(fx.dialogs.shown.size(), boxes);
+    QCOMPARE(fx.dialogs.shown[0].kind, QStringLiteral("input"));
+    if (boxes == 2) {
+        QCOMPARE(fx.dialogs.shown[1].kind, QStringLiteral("folder"));
+        QCOMPARE(fx.dialogs.shown[1].caption, kInstruction);
+        QCOMPARE(fx.dialogs.shown[1].defaultText, QStringLiteral("/srv/old"));
+    }
+    // The extension is kept once typed; the folder only once chosen.
+    QCOMPARE(fx.stored(Settings::kExtension), storedExtension);
+    QCOMPARE(fx.stored(Settings::kLastFolder), QStringLiteral("/srv/old"));
+    // No search starts.
+    QVERIFY(window.activity().isIdle());
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    QCOMPARE(fx.controls().fileList->count(), 0);
 }
 
 void AddFolderTest::addsTheFilesOfTheExtension_data() {
@@ -123,13 +308,12 @@ void AddFolderTest::addsTheFilesOfTheExtension() {
     QFETCH(QStringList, expected);
     FolderTree tree;
     layDocs(tree);
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
     fx.dialogs.clear();
-    fx.dialogs.inputAnswers.enqueue(answer);
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("docs")));
-    form.PushButton4_Click();
-    const QStringList rows = relativeRows(form, tree);
+    addFolder(fx, answer, tree.path(QStringLiteral("docs")));
+    QVERIFY(waitUntilIdle(window));
+    const QStringList rows = relativeRows(window, tree);
     QCOMPARE(setOf(rows), setOf(expected));
     QCOMPARE(rows.size(), expected.size());
     // The answer is stored exactly as typed.
@@ -138,95 +322,179 @@ void AddFolderTest::addsTheFilesOfTheExtension() {
     QCOMPARE(fx.dialogs.shown.size(), 2);
     QCOMPARE(fx.dialogs.shown[1].kind, QStringLiteral("folder"));
     QCOMPARE(fx.dialogs.shown[1].caption, kInstruction);
-    QCOMPARE(form.mousePointer(), pointer::Default);
+    QCOMPARE(window.mousePointer(), pointer::Default);
 }
 
 void AddFolderTest::addsFolderByFolderInTheWalkersOrder() {
     FolderTree tree;
     for (const char* name : {"A/a1.pdf", "A/a2.pdf", "A/B/b.pdf", "A/C/c.pdf", "A/B/D/d.pdf"})
         QVERIFY(tree.file(QString::fromUtf8(name)));
-    FormFixture fx;
-    Form1& form = fx.load();
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("A")));
-    form.PushButton4_Click();
-    const QStringList rows = relativeRows(form, tree);
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("A")));
+    QVERIFY(waitUntilIdle(window));
+    const QStringList rows = relativeRows(window, tree);
     QCOMPARE(rows.size(), 5);
     QCOMPARE(setOf(rows.mid(0, 2)), (QSet<QString>{"A/a1.pdf", "A/a2.pdf"}));
     QCOMPARE(setOf(rows.mid(2, 2)), (QSet<QString>{"A/B/b.pdf", "A/C/c.pdf"}));
     QCOMPARE(rows[4], QStringLiteral("A/B/D/d.pdf"));
 }
 
-void AddFolderTest::cancelAtThePickerKeepsTheLastFolder() {
-    FormFixture fx;
-    fx.writeSettingsFile("[Orvane]\nLastFolder=/srv/old\n");
-    Form1& form = fx.load();
-    fx.dialogs.clear();
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("txt"));
-    form.PushButton4_Click(); // the picker is cancelled
-    QCOMPARE(fx.dialogs.shown.size(), 2);
-    QCOMPARE(fx.dialogs.shown[1].kind, QStringLiteral("folder"));
-    QCOMPARE(fx.dialogs.shown[1].caption, kInstruction);
-    QCOMPARE(fx.dialogs.shown[1].defaultText, QStringLiteral("/srv/old"));
-    QCOMPARE(fx.stored(Settings::kExtension), QStringLiteral("txt"));
-    QCOMPARE(fx.stored(Settings::kLastFolder), QStringLiteral("/srv/old"));
-    QCOMPARE(form.ListView1->count(), 0);
-    QCOMPARE(form.mousePointer(), pointer::Default);
-}
-
 void AddFolderTest::remembersTheFolderAndListsAgainOnTheSecondRun() {
     FolderTree tree;
     layDocs(tree);
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
     fx.dialogs.clear();
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("docs")) + QLatin1Char('/'));
-    form.PushButton4_Click();
-    const QStringList first = rowsOf(form);
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("docs")) + QLatin1Char('/'));
+    QVERIFY(waitUntilIdle(window));
+    const QStringList first = rowsOf(window);
     QCOMPARE(first.size(), 7);
     QCOMPARE(fx.stored(Settings::kLastFolder), tree.path(QStringLiteral("docs")));
 
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("docs")));
-    form.PushButton4_Click();
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("docs")));
+    QVERIFY(waitUntilIdle(window));
     QCOMPARE(fx.dialogs.shown[3].defaultText, tree.path(QStringLiteral("docs")));
-    QCOMPARE(rowsOf(form), first + first);
+    QCOMPARE(rowsOf(window), first + first);
     QVERIFY(fx.dialogs.messages().isEmpty());
 }
 
-void AddFolderTest::showsTheHourglassWhileItWorks() {
+void AddFolderTest::showsTheHourglassWhileItSearches() {
     FolderTree tree;
     layDocs(tree);
-    FormFixture fx;
-    Form1& form = fx.load();
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("docs")));
-    QSet<int> pointers;
-    const PumpCounter counter([&](int) { pointers.insert(form.mousePointer()); });
-    form.PushButton4_Click();
-    // The window's events ran during the walk, under the hourglass.
-    QVERIFY(counter.count() > 0);
-    QCOMPARE(pointers, QSet<int>{pointer::Hourglass});
-    QCOMPARE(form.mousePointer(), pointer::Default);
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    QList<int> pointersAtRows;
+    connect(fx.controls().fileList->rows(), &FileListModel::rowsInserted, this,
+            [&] { pointersAtRows.append(window.mousePointer()); });
+    {
+        const ListingGate gate(tree.path(QStringLiteral("docs")));
+        addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("docs")));
+        QVERIFY(gate.reached());
+        // The search is under way and events have run meanwhile.
+        QVERIFY(window.activity().is(Activity::AddingFolder));
+        QCOMPARE(window.mousePointer(), pointer::Hourglass);
+        QCOMPARE(window.cursor().shape(), Qt::WaitCursor);
+    }
+    QVERIFY(waitUntilIdle(window));
+    QVERIFY(!pointersAtRows.isEmpty());
+    QCOMPARE(pointersAtRows, QList<int>(pointersAtRows.size(), pointer::Hourglass));
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(fx.controls().fileList->count(), 7);
 }
 
-void AddFolderTest::stopsFillingWhenTheWindowCloses() {
+void AddFolderTest::keepsTheOrderOfTwoSearches() {
+    FolderTree tree;
+    for (const char* name : {"X/x1.pdf", "X/x2.pdf", "X/sub/x3.pdf", "Y/y1.pdf", "Y/sub/y2.pdf"})
+        QVERIFY(tree.file(QString::fromUtf8(name)));
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    fx.dialogs.clear();
+    QList<int> pointersAtRows;
+    connect(fx.controls().fileList->rows(), &FileListModel::rowsInserted, this,
+            [&] { pointersAtRows.append(window.mousePointer()); });
+    {
+        // The second request comes while the first is surely still searching.
+        const ListingGate gate(tree.path(QStringLiteral("X")));
+        addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("X")));
+        QVERIFY(gate.reached());
+        addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("Y")));
+        QCOMPARE(fx.dialogs.shown.size(), 4);
+        QCOMPARE(fx.stored(Settings::kLastFolder), tree.path(QStringLiteral("Y")));
+    }
+    QVERIFY(waitUntilIdle(window));
+    const QStringList rows = relativeRows(window, tree);
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(setOf(rows.mid(0, 2)), (QSet<QString>{"X/x1.pdf", "X/x2.pdf"}));
+    QCOMPARE(rows.mid(2), (QStringList{"X/sub/x3.pdf", "Y/y1.pdf", "Y/sub/y2.pdf"}));
+    // The hourglass stays until both are done.
+    QVERIFY(!pointersAtRows.isEmpty());
+    QCOMPARE(pointersAtRows, QList<int>(pointersAtRows.size(), pointer::Hourglass));
+    QCOMPARE(window.mousePointer(), pointer::Default);
+}
+
+void AddFolderTest::closingTheWindowStopsTheSearch() {
     FolderTree tree;
     layDocs(tree);
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.show();
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("docs")));
-    const PumpCounter counter([&](int count) {
-        if (count == 1)
-            form.close();
-    });
-    form.PushButton4_Click();
-    QVERIFY(form.isUnloading());
-    QCOMPARE(form.ListView1->count(), 0);
-    QCOMPARE(form.mousePointer(), pointer::Default);
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    window.show();
+    fx.dialogs.clear();
+    {
+        const ListingGate gate(tree.path(QStringLiteral("docs")));
+        addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("docs")));
+        QVERIFY(gate.reached());
+        QVERIFY(window.close());
+        QVERIFY(window.isClosing());
+    }
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.controls().fileList->count(), 0);
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    QVERIFY(fx.dialogs.messages().isEmpty());
+    // A closing window starts no new search.
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("docs")));
+    QVERIFY(window.activity().isIdle());
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.controls().fileList->count(), 0);
+}
+
+void AddFolderTest::addsABigFolderInBatches() {
+    const FolderTree& tree = bigFolder();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    int insertions = 0;
+    bool appendedAtTheEnd = true;
+    const FileListModel* model = fx.controls().fileList->rows();
+    connect(model, &FileListModel::rowsInserted, this,
+            [&](const QModelIndex& parent, int first, int last) {
+                ++insertions;
+                // The rows before this insertion are all above it.
+                appendedAtTheEnd = appendedAtTheEnd && !parent.isValid() &&
+                                   last == model->rowCount() - 1 && first <= last;
+            });
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("T")));
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(model->rowCount(), kBigFiles);
+    QVERIFY(appendedAtTheEnd);
+    // Far fewer insertions than files: the list hears of the rows in batches.
+    QVERIFY2(insertions >= 1 && insertions <= kBigFolders,
+             qPrintable(QStringLiteral("%1 insertions").arg(insertions)));
+}
+
+void AddFolderTest::collectingDirectlyGivesTheWindowsRows() {
+    const FolderTree& tree = bigFolder();
+    const QString folder = tree.path(QStringLiteral("T"));
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    addFolder(fx, QStringLiteral("pdf"), folder);
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(rowsOf(window).size(), kBigFiles);
+
+    // The same questions, answered the same way, give the request the window served.
+    const QTemporaryDir config;
+    Settings settings(config.path());
+    ScriptedDialogs dialogs;
+    dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+    dialogs.folderAnswers.enqueue(folder);
+    const std::optional<FileCollector::Request> request =
+        askForFolderToAdd(DialogContext{dialogs, nullptr, window.applicationTitle()}, settings);
+    QVERIFY(request);
+    QCOMPARE(request->listingPlace, places::AddFolder);
+    QStringList collected;
+    int batches = 0;
+    int reports = 0;
+    FileCollector::collect(
+        *request, [&](const QString&, const QString&, int) { ++reports; },
+        [&](const QStringList& batch) {
+            ++batches;
+            QVERIFY(!batch.isEmpty());
+            collected += batch;
+        });
+    QCOMPARE(reports, 0);
+    QVERIFY(batches >= 1);
+    QCOMPARE(collected, rowsOf(window));
 }
 
 void AddFolderTest::addsOddNamesItCanReach() {
@@ -238,16 +506,15 @@ void AddFolderTest::addsOddNamesItCanReach() {
     QVERIFY(tree.rawFile("A/bad\xff.pdf"));
     QVERIFY(tree.rawFolder("A/bad\xfe"));
     QVERIFY(tree.rawFile("A/bad\xfe/inside.pdf"));
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
     fx.dialogs.clear();
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("A")));
-    form.PushButton4_Click();
-    QCOMPARE(setOf(relativeRows(form, tree)),
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("A")));
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(setOf(relativeRows(window, tree)),
              (QSet<QString>{"A/new\nline.pdf", "A/it's \"quoted\".pdf", "A/日本/書類.pdf"}));
-    QCOMPARE(form.ListView1->count(), 3);
-    for (const QString& row : rowsOf(form))
+    QCOMPARE(fx.controls().fileList->count(), 3);
+    for (const QString& row : rowsOf(window))
         QVERIFY2(QFile::exists(row), qPrintable(row));
     QVERIFY(fx.dialogs.messages().isEmpty());
 }
@@ -260,8 +527,8 @@ void AddFolderTest::leavesOutUnreadableFoldersSilently() {
     QVERIFY(tree.chmod(QStringLiteral("A/locked"), 0));
     QVERIFY(tree.chmod(QStringLiteral("A/noread"), 0333));
     QVERIFY(tree.chmod(QStringLiteral("A/nosearch"), 0666));
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
     fx.dialogs.clear();
     // The settings stay writable for the ordinary user the command runs as.
     QDirIterator entries(fx.root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -270,16 +537,15 @@ void AddFolderTest::leavesOutUnreadableFoldersSilently() {
             ::geteuid() != 0);
     while (entries.hasNext())
         (void)::chown(QFile::encodeName(entries.next()).constData(), 65534, 65534);
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("A")));
     {
         const OrdinaryUser user;
         if (::geteuid() == 0)
             QSKIP("root reads every folder and could not act as another user here");
-        form.PushButton4_Click();
+        addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("A")));
+        QVERIFY(waitUntilIdle(window));
     }
-    QCOMPARE(setOf(relativeRows(form, tree)), (QSet<QString>{"A/a.pdf", "A/open/d.pdf"}));
-    QCOMPARE(form.ListView1->count(), 2);
+    QCOMPARE(setOf(relativeRows(window, tree)), (QSet<QString>{"A/a.pdf", "A/open/d.pdf"}));
+    QCOMPARE(fx.controls().fileList->count(), 2);
     QVERIFY(fx.dialogs.messages().isEmpty());
     QCOMPARE(fx.stored(Settings::kLastFolder), tree.path(QStringLiteral("A")));
 }
@@ -294,24 +560,24 @@ void AddFolderTest::startsAtTheRoot() {
         if (!probe.entered())
             QSKIP("only root can give the walk a root folder of its own");
     }
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
     fx.dialogs.clear();
-    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
-    fx.dialogs.folderAnswers.enqueue(QStringLiteral("/"));
-    // The settings are written before the walk; the walk itself sees the tree as the whole disk.
-    std::optional<RootJail> jail;
+    // The settings are written before the search; the search itself sees the tree as the whole
+    // disk from the moment it first opens "/".
     {
-        const PumpCounter counter([&](int count) {
-            if (count == 1)
-                jail.emplace(tree.root());
-        });
-        form.PushButton4_Click();
+        std::optional<RootJail> jail;
+        {
+            const ListingGate gate(QStringLiteral("/"));
+            addFolder(fx, QStringLiteral("pdf"), QStringLiteral("/"));
+            QVERIFY(gate.reached());
+            jail.emplace(tree.root());
+            QVERIFY(jail->entered());
+        }
+        QVERIFY(waitUntilIdle(window));
     }
-    QVERIFY(jail && jail->entered());
-    jail.reset();
     QCOMPARE(fx.stored(Settings::kLastFolder), QStringLiteral("/"));
-    QCOMPARE(rowsOf(form), (QStringList{"/b.pdf", "/docs/a.pdf"}));
+    QCOMPARE(rowsOf(window), (QStringList{"/b.pdf", "/docs/a.pdf"}));
     QVERIFY(fx.dialogs.messages().isEmpty());
 }
 

@@ -1,8 +1,12 @@
 #include "app/ProgressBar.h"
+#include "app/RunPresenter.h"
+#include "base/ReportPlaces.h"
+#include "convert/ConverterArguments.h"
+#include "convert/ProcessRunner.h"
+#include "convert/ResultPath.h"
 #include "filelist/FileListView.h"
-#include "fs/PathHelpers.h"
-#include "support/FormFixture.h"
 #include "support/PdfMaker.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,11 +15,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -25,59 +34,103 @@ namespace {
 const QString kDone = QStringLiteral("Done.");
 const QString kNoFiles = QStringLiteral("No files added.");
 const QString kNoFolder = QStringLiteral("Folder does not exist. Please select another folder.");
-const QString kProtected =
-    QStringLiteral("Could be password protected or unsupported format of pdf file.");
+constexpr int kPatience = 120000;
 
-enum class SaveTo { ThisFolder, BesideSource, Neither };
-
-// The output path the run builds for one row, step by step with the text helpers.
-QString outputPathFor(const QString& source, SaveTo saveTo, const QString& folderText,
-                      QChar separator) {
-    QString output = StripExtension(source, separator) + QStringLiteral(".ps");
-    output = FileNameOfPath(output, separator);
-    if (saveTo == SaveTo::ThisFolder)
-        output = JoinPath(folderText, output, separator);
-    else if (saveTo == SaveTo::BesideSource)
-        output = JoinPath(FolderOfPath(source, separator), output, separator);
-    return CollapseBackslashes(output, separator);
-}
-
-void choose(Form1& form, SaveTo saveTo) {
+void choose(const Controls& ui, SaveTarget target) {
     // Neither option selected is a state the stored settings can leave.
-    form.Option1->setAutoExclusive(false);
-    form.Option2->setAutoExclusive(false);
-    form.Option1->setChecked(saveTo == SaveTo::ThisFolder);
-    form.Option2->setChecked(saveTo == SaveTo::BesideSource);
-    form.Option1->setAutoExclusive(true);
-    form.Option2->setAutoExclusive(true);
+    ui.saveToFolderOption->setAutoExclusive(false);
+    ui.saveBesideSourceOption->setAutoExclusive(false);
+    ui.saveToFolderOption->setChecked(target == SaveTarget::OutputFolder);
+    ui.saveBesideSourceOption->setChecked(target == SaveTarget::BesideSource);
+    ui.saveToFolderOption->setAutoExclusive(true);
+    ui.saveBesideSourceOption->setAutoExclusive(true);
 }
 
 // A window that converts beside the sources and asks for every file's password, so that each file
 // stops at a box in which the test can act in the middle of the run.
-Form1& loadAskingForEveryPassword(FormFixture& fixture) {
+MainWindow& loadAskingForEveryPassword(WindowFixture& fixture) {
     fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo::BesideSource);
-    form.Check1->setChecked(true);
-    return form;
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    choose(ui, SaveTarget::BesideSource);
+    ui.askPasswordCheck->setChecked(true);
+    return window;
 }
 
 QString failureText(const QString& source) {
-    return QStringLiteral("Could not create PS on ") + source + QStringLiteral("\r\n") + kProtected;
+    return noResultMessage(source, kNoPasswordReason);
+}
+
+QStringList inputTexts(const ScriptedDialogs& dialogs) {
+    QStringList texts;
+    for (const ScriptedDialogs::Shown& box : dialogs.shown)
+        if (box.kind == QLatin1String("input"))
+            texts.append(box.text);
+    return texts;
+}
+
+QStringList reportTexts(const ScriptedDialogs& dialogs) {
+    QStringList texts;
+    for (const ScriptedDialogs::Shown& box : dialogs.messages())
+        if (box.caption == QLatin1String("Application Error"))
+            texts.append(box.text);
+    return texts;
+}
+
+// Temporary files the run leaves beside a result while the converter writes it.
+QStringList partFiles(const QString& folder) {
+    return entries(folder).filter(QRegularExpression(QStringLiteral("\\.part$")));
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The process ids of this process's children that run `command`.
+QList<pid_t> childrenRunning(const QString& command) {
+    QList<pid_t> found;
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QByteArray stat =
+            contents(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self &&
+            stat.mid(open + 1, close - open - 1) == command.toLocal8Bit())
+            found.append(static_cast<pid_t>(entry.toLongLong()));
+    }
+    return found;
+}
+
+// True when no process of that id exists any more, not even as a zombie waiting to be reaped.
+bool isGone(pid_t pid) {
+    errno = 0;
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// Lets the event loop turn until another program has started and ended, so that whatever a run
+// still had queued would have happened by then.
+bool letAnotherProgramEnd() {
+    ChildProcess other;
+    QSignalSpy ended(&other, &ChildProcess::ended);
+    return other.start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("exit 0")}) == 0 &&
+           QTest::qWaitFor([&] { return !ended.isEmpty(); }, kPatience);
 }
 
 // What the window showed while a box was open.
 struct Seen {
+    QString kind;
     QString box;
     double percent = 0;
     QString caption;
     int pointer = 0;
     bool converting = false;
+    QString button;
 };
 
 } // namespace
@@ -94,25 +147,27 @@ private slots:
     void convertsIntoTheChosenPlace();
     void neitherOptionWritesBesideTheWorkingFolder();
     void progressMessagesAndEnd();
-    void secondStartDuringARunDoesNothing();
-    void optionsAreReadForEveryRow();
+    void clickDuringARunStopsIt();
+    void optionsAreReadOnceAtStart();
     void rowsAddedDuringARun();
-    void listEmptiedDuringARun();
+    void listCannotBeEmptiedDuringARun();
+    void closingTheWindowStopsTheRun_data();
     void closingTheWindowStopsTheRun();
 
 private:
     QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
     // Copies of the one-page PDF in `work`, each queued as a row.
-    bool queuePlainCopies(Form1& form, const QTemporaryDir& work, const QStringList& names) const;
+    bool queuePlainCopies(MainWindow& window, const QTemporaryDir& work,
+                          const QStringList& names) const;
     QTemporaryDir m_pdfs;
 };
 
-bool TestBatchRun::queuePlainCopies(Form1& form, const QTemporaryDir& work,
+bool TestBatchRun::queuePlainCopies(MainWindow& window, const QTemporaryDir& work,
                                     const QStringList& names) const {
     for (const QString& name : names) {
         if (!QFile::copy(pdf("plain.pdf"), work.filePath(name)))
             return false;
-        form.AddFileToList(work.filePath(name));
+        window.addFiles({work.filePath(name)});
     }
     return true;
 }
@@ -128,13 +183,13 @@ void TestBatchRun::initTestCase() {
 void TestBatchRun::outputPathRules_data() {
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<QString>("source");
-    QTest::addColumn<int>("saveTo");
+    QTest::addColumn<int>("target");
     QTest::addColumn<QString>("folderText");
     QTest::addColumn<QString>("expected");
     const QChar win = kWindowsSeparator;
-    const int folder = int(SaveTo::ThisFolder);
-    const int beside = int(SaveTo::BesideSource);
-    const int neither = int(SaveTo::Neither);
+    const int folder = int(SaveTarget::OutputFolder);
+    const int beside = int(SaveTarget::BesideSource);
+    const int neither = int(SaveTarget::BareName);
     const QString report = QStringLiteral(R"(C:\in\report.final.pdf)");
 
     QTest::newRow("win this folder") << win << report << folder << R"(D:\out)"
@@ -176,74 +231,81 @@ void TestBatchRun::outputPathRules_data() {
 void TestBatchRun::outputPathRules() {
     QFETCH(QChar, separator);
     QFETCH(QString, source);
-    QFETCH(int, saveTo);
+    QFETCH(int, target);
     QFETCH(QString, folderText);
     QFETCH(QString, expected);
-    QCOMPARE(outputPathFor(source, SaveTo(saveTo), folderText, separator), expected);
+    QCOMPARE(resultPath(source, SaveTarget(target), folderText, separator), expected);
 }
 
 void TestBatchRun::refusals_data() {
     QTest::addColumn<bool>("rows");
-    QTest::addColumn<int>("saveTo");
+    QTest::addColumn<int>("target");
     QTest::addColumn<QString>("folderText"); // "<dir>" is an existing folder
     QTest::addColumn<QString>("message");
     QTest::newRow("empty list, this folder")
-        << false << int(SaveTo::ThisFolder) << "<dir>" << kNoFiles;
+        << false << int(SaveTarget::OutputFolder) << "<dir>" << kNoFiles;
     QTest::newRow("empty list, beside source")
-        << false << int(SaveTo::BesideSource) << "missing" << kNoFiles;
-    QTest::newRow("empty folder text") << true << int(SaveTo::ThisFolder) << QString() << kNoFolder;
+        << false << int(SaveTarget::BesideSource) << "missing" << kNoFiles;
+    QTest::newRow("empty folder text")
+        << true << int(SaveTarget::OutputFolder) << QString() << kNoFolder;
     QTest::newRow("missing folder")
-        << true << int(SaveTo::ThisFolder) << "<dir>/missing" << kNoFolder;
+        << true << int(SaveTarget::OutputFolder) << "<dir>/missing" << kNoFolder;
     QTest::newRow("a file, not a folder")
-        << true << int(SaveTo::ThisFolder) << "<dir>/a.pdf" << kNoFolder;
+        << true << int(SaveTarget::OutputFolder) << "<dir>/a.pdf" << kNoFolder;
     QTest::newRow("neither option, missing folder")
-        << true << int(SaveTo::Neither) << "<dir>/missing" << kNoFolder;
+        << true << int(SaveTarget::BareName) << "<dir>/missing" << kNoFolder;
 }
 
 void TestBatchRun::refusals() {
     QFETCH(bool, rows);
-    QFETCH(int, saveTo);
+    QFETCH(int, target);
     QFETCH(QString, folderText);
     QFETCH(QString, message);
     QTemporaryDir work;
     QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath("a.pdf")));
-    FormFixture fixture;
+    WindowFixture fixture;
     fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo(saveTo));
-    form.Text1->setText(folderText.replace("<dir>", work.path()));
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    choose(ui, SaveTarget(target));
+    ui.outputFolderEdit->setText(folderText.replace("<dir>", work.path()));
     if (rows)
-        form.AddFileToList(work.filePath("a.pdf"));
+        window.addFiles({work.filePath("a.pdf")});
     fixture.dialogs.clear();
+    QSignalSpy started(&window.runPresenter(), &RunPresenter::runStarted);
 
-    form.PushButton2->click();
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
 
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown box = fixture.dialogs.shown.constFirst();
     QCOMPARE(box.kind, QStringLiteral("message"));
     QCOMPARE(box.text, message);
-    QCOMPARE(box.caption, form.applicationTitle());
+    QCOMPARE(box.caption, window.applicationTitle());
     QCOMPARE(box.icon, MessageIcon::None);
-    QVERIFY(!form.Converting);
-    QCOMPARE(form.mousePointer(), pointer::Default);
-    QCOMPARE(form.ProgressBar1->percent(), 0.0);
-    QCOMPARE(form.ProgressBar1->caption(), QStringLiteral("Progress Bar"));
+    QVERIFY(started.isEmpty());
+    QVERIFY(!window.runPresenter().isRunning());
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    QCOMPARE(ui.progressBar->percent(), 0.0);
+    QCOMPARE(ui.progressBar->caption(), QStringLiteral("Progress Bar"));
     QCOMPARE(entries(work.path()), QStringList{"a.pdf"});
 }
 
 void TestBatchRun::convertsIntoTheChosenPlace_data() {
-    QTest::addColumn<int>("saveTo");
+    QTest::addColumn<int>("target");
     QTest::addColumn<QString>("folderText"); // relative to the work folder
-    QTest::newRow("this folder") << int(SaveTo::ThisFolder) << "out";
-    QTest::newRow("this folder, with a trailing separator") << int(SaveTo::ThisFolder) << "out/";
+    QTest::newRow("this folder") << int(SaveTarget::OutputFolder) << "out";
+    QTest::newRow("this folder, with a trailing separator")
+        << int(SaveTarget::OutputFolder) << "out/";
     QTest::newRow("beside each source, folder text ignored")
-        << int(SaveTo::BesideSource) << "nowhere";
+        << int(SaveTarget::BesideSource) << "nowhere";
 }
 
-// Four rows in two folders, two of them failing: results land where the rules say, each failure
-// is told, the run goes on and ends with "Done.".
+// Five rows in three folders, two of them failing: results land where the rules say, each
+// failure is told, the run goes on and ends with "Done.".
 void TestBatchRun::convertsIntoTheChosenPlace() {
-    QFETCH(int, saveTo);
+    QFETCH(int, target);
     QFETCH(QString, folderText);
     QTemporaryDir work;
     QDir dir(work.path());
@@ -258,30 +320,32 @@ void TestBatchRun::convertsIntoTheChosenPlace() {
     QVERIFY(QFile::copy(pdf("text.pdf"), sources[3]));
     QVERIFY(QFile::copy(pdf("plain.pdf"), sources[4]));
 
-    FormFixture fixture;
+    WindowFixture fixture;
     fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo(saveTo));
-    form.Text1->setText(work.filePath(folderText));
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    choose(ui, SaveTarget(target));
+    ui.outputFolderEdit->setText(work.filePath(folderText));
     for (const QString& source : sources)
-        form.AddFileToList(source);
+        window.addFiles({source});
     fixture.dialogs.clear();
 
-    form.PushButton2->click();
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
 
     QCOMPARE(fixture.dialogs.messageTexts(),
              (QStringList{failureText(sources[1]), failureText(sources[3]), kDone}));
     const QList<int> pages{3, 0, 1, 0, 1};
     for (int i = 0; i < sources.size(); ++i) {
         const QString output =
-            outputPathFor(sources[i], SaveTo(saveTo), form.Text1->text(), kSeparator);
+            resultPath(sources[i], SaveTarget(target), ui.outputFolderEdit->text());
         QCOMPARE(QFileInfo(output).isFile(), pages[i] > 0);
         if (pages[i] > 0) {
             QCOMPARE(postScriptPageCount(output), pages[i]);
             QVERIFY(ghostscriptAccepts(output));
         }
     }
-    if (SaveTo(saveTo) == SaveTo::ThisFolder) {
+    if (SaveTarget(target) == SaveTarget::OutputFolder) {
         QCOMPARE(entries(work.filePath("out")),
                  (QStringList{"-Grüße \"x\".ps", "noext.ps", "report.final.ps"}));
     } else {
@@ -290,8 +354,9 @@ void TestBatchRun::convertsIntoTheChosenPlace() {
                  (QStringList{"-Grüße \"x\".pdf", "-Grüße \"x\".ps", "notes.pdf"}));
         QCOMPARE(entries(work.filePath("in.one/sub dir")), QStringList{"broken.pdf"});
     }
-    QVERIFY(!form.Converting);
-    QCOMPARE(form.mousePointer(), pointer::Default);
+    QVERIFY(!window.activity().is(Activity::Converting));
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
+    QCOMPARE(window.mousePointer(), pointer::Default);
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -301,15 +366,18 @@ void TestBatchRun::neitherOptionWritesBesideTheWorkingFolder() {
     QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath("in/a.pdf")));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(work.path()));
-    FormFixture fixture;
+    WindowFixture fixture;
     fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo::Neither);
-    form.Text1->setText(work.filePath("in"));
-    form.AddFileToList(work.filePath("in/a.pdf"));
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    choose(ui, SaveTarget::BareName);
+    ui.outputFolderEdit->setText(work.filePath("in"));
+    window.addFiles({work.filePath("in/a.pdf")});
     fixture.dialogs.clear();
-    form.PushButton2_Click();
+    ui.convertButton->click();
+    const bool ended = waitUntilIdle(window, kPatience);
     QDir::setCurrent(previous);
+    QVERIFY(ended);
     QCOMPARE(fixture.dialogs.messageTexts(), QStringList{kDone});
     QCOMPARE(entries(work.path()), (QStringList{"a.ps", "in"}));
 }
@@ -317,170 +385,300 @@ void TestBatchRun::neitherOptionWritesBesideTheWorkingFolder() {
 void TestBatchRun::progressMessagesAndEnd() {
     QTemporaryDir work;
     QStringList names{"one.pdf", "two words.pdf", "three.pdf", "four.pdf"};
-    FormFixture fixture;
-    Form1& form = loadAskingForEveryPassword(fixture);
-    QVERIFY(queuePlainCopies(form, work, names));
+    WindowFixture fixture;
+    MainWindow& window = loadAskingForEveryPassword(fixture);
+    const Controls ui = fixture.controls();
+    QVERIFY(queuePlainCopies(window, work, names));
     fixture.dialogs.clear();
     QList<Seen> seen;
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
-        seen.append({box.text, form.ProgressBar1->percent(), form.ProgressBar1->caption(),
-                     form.mousePointer(), form.Converting});
+        seen.append({box.kind, box.text, ui.progressBar->percent(), ui.progressBar->caption(),
+                     window.mousePointer(), window.activity().is(Activity::Converting),
+                     ui.convertButton->text()});
     };
 
-    form.PushButton2->click();
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
 
     QCOMPARE(seen.size(), 5);
     for (int i = 0; i < 4; ++i) {
+        QCOMPARE(seen[i].kind, QStringLiteral("input"));
+        QCOMPARE(seen[i].box, passwordPrompt(work.filePath(names[i])));
         QCOMPARE(seen[i].percent, (i + 1) * 25.0);
         QCOMPARE(seen[i].caption, "Processing: " + names[i]);
         QCOMPARE(seen[i].pointer, pointer::Hourglass);
         QVERIFY(seen[i].converting);
-        QVERIFY(seen[i].box.contains(work.filePath(names[i])));
+        QCOMPARE(seen[i].button, MainWindow::kStopCaption);
     }
-    // "Done." comes after the reset, while the run still holds its flag.
+    // "Done." comes after the reset, once the run has let go of the window.
+    QCOMPARE(seen[4].kind, QStringLiteral("message"));
     QCOMPARE(seen[4].box, kDone);
     QCOMPARE(seen[4].percent, 0.0);
     QCOMPARE(seen[4].caption, QStringLiteral("Progress Bar"));
     QCOMPARE(seen[4].pointer, pointer::Default);
-    QVERIFY(seen[4].converting);
-    QVERIFY(!form.Converting);
+    QVERIFY(!seen[4].converting);
+    QCOMPARE(seen[4].button, MainWindow::kStartCaption);
     QCOMPARE(fixture.dialogs.messageTexts(), QStringList{kDone});
+    for (const QString& name : names)
+        QCOMPARE(postScriptPageCount(work.filePath(QFileInfo(name).completeBaseName() + ".ps")), 1);
 }
 
-void TestBatchRun::secondStartDuringARunDoesNothing() {
+// While a run goes on the button stops it: the file whose turn it is and every later one are
+// left alone, and the end box counts what was done. The next click starts a whole new run.
+void TestBatchRun::clickDuringARunStopsIt() {
     QTemporaryDir work;
-    FormFixture fixture;
-    Form1& form = loadAskingForEveryPassword(fixture);
-    QVERIFY(queuePlainCopies(form, work, {"a.pdf", "b.pdf"}));
+    WindowFixture fixture;
+    MainWindow& window = loadAskingForEveryPassword(fixture);
+    const Controls ui = fixture.controls();
+    QVERIFY(queuePlainCopies(window, work, {"a.pdf", "b.pdf", "c.pdf"}));
     fixture.dialogs.clear();
-    int clicks = 0;
+    int inputs = 0;
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
-        if (box.kind == QLatin1String("input") && clicks++ == 0)
-            form.PushButton2->click();
+        if (box.kind == QLatin1String("input") && ++inputs == 2)
+            ui.convertButton->click();
     };
-    form.PushButton2->click();
-    QStringList kinds;
-    for (const ScriptedDialogs::Shown& box : fixture.dialogs.shown)
-        kinds.append(box.kind + ':' + box.text.left(5));
-    QCOMPARE(kinds, (QStringList{"input:Enter", "input:Enter", "message:Done."}));
-    QVERIFY(!form.Converting);
+
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
+
+    QCOMPARE(inputTexts(fixture.dialogs), (QStringList{passwordPrompt(work.filePath("a.pdf")),
+                                                       passwordPrompt(work.filePath("b.pdf"))}));
+    QCOMPARE(fixture.dialogs.messageTexts(),
+             QStringList{QStringLiteral("Stopped. 1 of 3 files converted.")});
+    QCOMPARE(entries(work.path()), (QStringList{"a.pdf", "a.ps", "b.pdf", "c.pdf"}));
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
+    QCOMPARE(ui.progressBar->percent(), 0.0);
+    QVERIFY(!QApplication::overrideCursor());
+
+    fixture.dialogs.clear();
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
+    QCOMPARE(inputTexts(fixture.dialogs).size(), 3);
+    QCOMPARE(fixture.dialogs.messageTexts(), QStringList{kDone});
+    QCOMPARE(entries(work.path()),
+             (QStringList{"a.pdf", "a.ps", "b.pdf", "b.ps", "c.pdf", "c.ps"}));
 }
 
-void TestBatchRun::optionsAreReadForEveryRow() {
+// The save options, the folder text and the password check box count as they stood at Start:
+// a change during the run waits for the next one.
+void TestBatchRun::optionsAreReadOnceAtStart() {
     QTemporaryDir work;
-    QVERIFY(QDir(work.path()).mkdir("in") && QDir(work.path()).mkdir("out"));
-    FormFixture fixture;
+    QVERIFY(QDir(work.path()).mkdir("in") && QDir(work.path()).mkdir("out") &&
+            QDir(work.path()).mkdir("other"));
+    WindowFixture fixture;
     fixture.layConverter();
-    Form1& form = fixture.load();
-    choose(form, SaveTo::ThisFolder);
-    form.Text1->setText(work.filePath("out"));
-    form.Check1->setChecked(true);
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    choose(ui, SaveTarget::OutputFolder);
+    ui.outputFolderEdit->setText(work.filePath("out"));
+    ui.askPasswordCheck->setChecked(true);
     for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
         QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath("in/" + name)));
-        form.AddFileToList(work.filePath("in/" + name));
+        window.addFiles({work.filePath("in/" + name)});
     }
     fixture.dialogs.clear();
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
-        if (box.kind == QLatin1String("input")) {
-            form.Option2->setChecked(true);
-            form.Check1->setChecked(false);
+        if (box.kind == QLatin1String("input") && ui.askPasswordCheck->isChecked()) {
+            ui.saveBesideSourceOption->click();
+            ui.askPasswordCheck->click();
+            ui.outputFolderEdit->setText(work.filePath("other"));
         }
     };
-    form.PushButton2->click();
-    QCOMPARE(entries(work.filePath("out")), QStringList{"a.ps"});
-    QCOMPARE(entries(work.filePath("in")), (QStringList{"a.pdf", "b.pdf", "b.ps"}));
-    int inputs = 0;
-    for (const ScriptedDialogs::Shown& box : fixture.dialogs.shown)
-        inputs += box.kind == QLatin1String("input");
-    QCOMPARE(inputs, 1);
+
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
+    QVERIFY(!ui.askPasswordCheck->isChecked());
+    QCOMPARE(inputTexts(fixture.dialogs).size(), 2);
+    QCOMPARE(fixture.dialogs.messageTexts(), QStringList{kDone});
+    QCOMPARE(entries(work.filePath("out")), (QStringList{"a.ps", "b.ps"}));
+    QCOMPARE(entries(work.filePath("in")), (QStringList{"a.pdf", "b.pdf"}));
+
+    // The next run goes by the changed choices.
+    fixture.dialogs.clear();
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
+    QVERIFY(inputTexts(fixture.dialogs).isEmpty());
+    QCOMPARE(fixture.dialogs.messageTexts(), QStringList{kDone});
+    QCOMPARE(entries(work.filePath("in")), (QStringList{"a.pdf", "a.ps", "b.pdf", "b.ps"}));
+    QCOMPARE(entries(work.filePath("other")), QStringList());
 }
 
+// The adders stay usable during a run, but the run keeps the list it started with.
 void TestBatchRun::rowsAddedDuringARun() {
     QTemporaryDir work;
-    FormFixture fixture;
-    Form1& form = loadAskingForEveryPassword(fixture);
+    WindowFixture fixture;
+    MainWindow& window = loadAskingForEveryPassword(fixture);
+    const Controls ui = fixture.controls();
     for (const QString& name :
          {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("late.pdf")})
         QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath(name)));
-    form.AddFileToList(work.filePath("a.pdf"));
-    form.AddFileToList(work.filePath("b.pdf"));
+    window.addFiles({work.filePath("a.pdf")});
+    window.addFiles({work.filePath("b.pdf")});
     fixture.dialogs.clear();
     QList<double> percents;
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
         if (box.kind != QLatin1String("input"))
             return;
-        percents.append(form.ProgressBar1->percent());
+        percents.append(ui.progressBar->percent());
         if (percents.size() == 1)
-            form.PushButton1_Click(); // the adders stay usable during a run
+            ui.addFilesButton->click();
     };
     fixture.dialogs.fileAnswers.enqueue({work.filePath("late.pdf")});
 
-    form.PushButton2->click();
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
 
-    QCOMPARE(form.ListView1->count(), 3);
-    QCOMPARE(percents, (QList<double>{50.0, 2.0 / 3.0 * 100.0}));
-    QVERIFY(!QFile::exists(work.filePath("late.ps"))); // past the loop's last value
+    QCOMPARE(rowsOf(window), (QStringList{work.filePath("a.pdf"), work.filePath("b.pdf"),
+                                          work.filePath("late.pdf")}));
+    QCOMPARE(percents, (QList<double>{50.0, 100.0}));
+    QCOMPARE(inputTexts(fixture.dialogs), (QStringList{passwordPrompt(work.filePath("a.pdf")),
+                                                       passwordPrompt(work.filePath("b.pdf"))}));
+    QVERIFY(QFile::exists(work.filePath("a.ps")));
     QVERIFY(QFile::exists(work.filePath("b.ps")));
+    QVERIFY(!QFile::exists(work.filePath("late.ps")));
     QCOMPARE(fixture.dialogs.messageTexts(), QStringList{kDone});
 }
 
-void TestBatchRun::listEmptiedDuringARun() {
+// Clear List, Delete and a double-click do nothing while a run goes on; every listed file is
+// converted exactly once. Once the run is over, the same gestures work again.
+void TestBatchRun::listCannotBeEmptiedDuringARun() {
     QTemporaryDir work;
-    FormFixture fixture;
-    Form1& form = loadAskingForEveryPassword(fixture);
-    QVERIFY(queuePlainCopies(form, work, {"a.pdf", "b.pdf"}));
+    WindowFixture fixture;
+    MainWindow& window = loadAskingForEveryPassword(fixture);
+    window.show();
+    const Controls ui = fixture.controls();
+    QVERIFY(queuePlainCopies(window, work, {"a.pdf", "b.pdf", "c.pdf"}));
+    const QStringList listed = rowsOf(window);
     fixture.dialogs.clear();
+    QList<QStringList> rowsWhileAsked;
     fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
-        if (box.kind == QLatin1String("input") && form.ListView1->count() > 0)
-            form.ListView1->clear();
+        if (box.kind != QLatin1String("input"))
+            return;
+        ui.clearButton->click();
+        ui.fileList->select(1);
+        QTest::keyClick(ui.fileList, Qt::Key_Delete);
+        ui.fileList->select(2);
+        QTest::mouseDClick(ui.fileList->viewport(), Qt::LeftButton, {},
+                           ui.fileList->visualRect(ui.fileList->rows()->index(1, 0)).center());
+        rowsWhileAsked.append(rowsOf(window));
     };
 
-    form.PushButton2->click();
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window, kPatience));
 
-    QList<ScriptedDialogs::Shown> reports;
-    for (const ScriptedDialogs::Shown& box : fixture.dialogs.messages())
-        if (box.caption == QLatin1String("Application Error"))
-            reports.append(box);
-    QVERIFY(reports.size() >= 2);
-    QCOMPARE(reports[0].text, errorReportText(tags::PushButton2, "Division by zero", 116));
-    QCOMPARE(reports[0].icon, MessageIcon::Warning);
-    QCOMPARE(reports[1].text, errorReportText(tags::PushButton2, "Index out of bounds", 118));
-    QCOMPARE(fixture.dialogs.messageTexts().constLast(), kDone);
-    QVERIFY(!form.Converting);
-    QCOMPARE(form.ProgressBar1->percent(), 0.0);
+    QCOMPARE(rowsWhileAsked, (QList<QStringList>{listed, listed, listed}));
+    QCOMPARE(rowsOf(window), listed);
+    QStringList prompts;
+    for (const QString& source : listed)
+        prompts.append(passwordPrompt(source));
+    QCOMPARE(inputTexts(fixture.dialogs), prompts);
+    QCOMPARE(fixture.dialogs.messageTexts(), QStringList{kDone});
+    QVERIFY(reportTexts(fixture.dialogs).isEmpty());
+    QCOMPARE(entries(work.path()),
+             (QStringList{"a.pdf", "a.ps", "b.pdf", "b.ps", "c.pdf", "c.ps"}));
+    QCOMPARE(ui.progressBar->percent(), 0.0);
+
+    ui.fileList->select(1);
+    QTest::keyClick(ui.fileList, Qt::Key_Delete);
+    QCOMPARE(rowsOf(window), listed.mid(1));
+    ui.fileList->select(2);
+    QTest::mouseDClick(ui.fileList->viewport(), Qt::LeftButton, {},
+                       ui.fileList->visualRect(ui.fileList->rows()->index(1, 0)).center());
+    QCOMPARE(rowsOf(window), listed.mid(1, 1));
+    ui.clearButton->click();
+    QCOMPARE(rowsOf(window), QStringList());
 }
 
-// The first source is a FIFO nobody writes to, so its conversion lasts until the window closes.
+void TestBatchRun::closingTheWindowStopsTheRun_data() {
+    QTest::addColumn<QString>("when"); // "converting", or the box that is open
+    QTest::addColumn<bool>("destroy"); // else only closed
+    for (const char* when : {"converting", "password box", "failure box", "end box"}) {
+        const QString at = QLatin1String(when) == QLatin1String("converting")
+                               ? QStringLiteral(" while converting")
+                               : QStringLiteral(" at the ") + QLatin1String(when);
+        QTest::newRow(qPrintable("closed" + at)) << QString::fromLatin1(when) << false;
+        QTest::newRow(qPrintable("destroyed" + at)) << QString::fromLatin1(when) << true;
+    }
+}
+
+// The program ends in the middle of a run: the converter is ended and reaped, nothing half
+// written stays behind, no further box follows and no later file starts. A FIFO nobody writes
+// to stands in the list, so its conversion would last until it is ended.
 void TestBatchRun::closingTheWindowStopsTheRun() {
+    QFETCH(QString, when);
+    QFETCH(bool, destroy);
     QTemporaryDir work;
     QVERIFY(QDir(work.path()).mkdir("out"));
     const QString waiting = work.filePath("waiting.pdf");
     QVERIFY(::mkfifo(QFile::encodeName(waiting).constData(), 0600) == 0);
+    QVERIFY(QFile::copy(pdf("text.pdf"), work.filePath("bad.pdf")));
     QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath("next.pdf")));
-    FormFixture fixture;
+    QStringList rows{waiting, work.filePath("next.pdf")};
+    QStringList boxes; // the boxes shown up to the end, in order
+    QStringList left;  // what the output folder holds afterwards
+    if (when == QLatin1String("failure box")) {
+        rows.prepend(work.filePath("bad.pdf"));
+        boxes = QStringList{failureText(work.filePath("bad.pdf"))};
+    } else if (when == QLatin1String("end box")) {
+        rows = QStringList{work.filePath("next.pdf")};
+        boxes = QStringList{kDone};
+        left = QStringList{"next.ps"};
+    } else if (when == QLatin1String("password box")) {
+        boxes = QStringList{passwordPrompt(waiting)};
+    }
+
+    WindowFixture fixture;
     fixture.layConverter();
-    Form1& form = fixture.load();
-    form.show();
-    choose(form, SaveTo::ThisFolder);
-    form.Text1->setText(work.filePath("out"));
-    form.AddFileToList(waiting);
-    form.AddFileToList(work.filePath("next.pdf"));
+    MainWindow& window = fixture.load();
+    window.show();
+    const Controls ui = fixture.controls();
+    choose(ui, SaveTarget::OutputFolder);
+    ui.outputFolderEdit->setText(work.filePath("out"));
+    ui.askPasswordCheck->setChecked(when == QLatin1String("password box"));
+    window.addFiles(rows);
     fixture.dialogs.clear();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (!entries(work.filePath("out")).isEmpty()) {
-            poll.stop();
-            form.close();
-        }
-    });
-    poll.start(5);
+    bool ended = false;
+    const auto end = [&] {
+        if (destroy)
+            fixture.destroy();
+        else
+            fixture.window().close();
+        ended = true;
+    };
+    if (when != QLatin1String("converting")) {
+        fixture.dialogs.whileShown = [&](const ScriptedDialogs::Shown&) {
+            if (!ended)
+                end();
+        };
+    }
 
-    form.PushButton2->click();
+    ui.convertButton->click();
+    if (when == QLatin1String("converting")) {
+        QList<pid_t> converters;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !(converters = childrenRunning(QStringLiteral("pdftops"))).isEmpty(); },
+            kPatience));
+        QCOMPARE(converters.size(), 1);
+        QCOMPARE(partFiles(work.filePath("out")).size(), 1);
+        end();
+        QVERIFY(isGone(converters.constFirst())); // ended and reaped at once
+        QCOMPARE(entries(work.filePath("out")), QStringList());
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, kPatience));
+    }
+    if (!destroy) {
+        QVERIFY(window.isClosing());
+        QVERIFY(!window.runPresenter().isRunning());
+    }
 
-    QVERIFY(form.isUnloading());
-    QCOMPARE(entries(work.filePath("out")), QStringList());
-    QVERIFY(fixture.dialogs.messages().isEmpty());
-    QVERIFY(!form.Converting);
+    QVERIFY(letAnotherProgramEnd());
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
+    QCOMPARE(entries(work.filePath("out")), left);
+    QStringList shown;
+    for (const ScriptedDialogs::Shown& box : std::as_const(fixture.dialogs.shown))
+        shown.append(box.text);
+    QCOMPARE(shown, boxes);
     QVERIFY(!QApplication::overrideCursor());
 }
 

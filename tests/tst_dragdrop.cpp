@@ -1,16 +1,24 @@
+#include "app/ProgressBar.h"
+#include "base/ReportPlaces.h"
+#include "convert/ConverterArguments.h"
 #include "filelist/FileListView.h"
-#include "support/FormFixture.h"
+#include "support/PdfMaker.h"
+#include "support/WindowFixture.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <algorithm>
 
 using namespace orvane;
-using orvane::test::FormFixture;
+using namespace orvane::test;
 
 namespace {
 
@@ -52,13 +60,6 @@ QList<QUrl> urlsFor(const QString& root, const QStringList& items) {
                         : QUrl::fromLocalFile(root + QLatin1Char('/') + item));
     }
     return urls;
-}
-
-QStringList rowsOf(const FileListView& list) {
-    QStringList rows;
-    for (int position = 1; position <= list.count(); ++position)
-        rows.append(list.text(position));
-    return rows;
 }
 
 QStringList relative(const QString& root, const QStringList& paths) {
@@ -106,6 +107,13 @@ void dragAndDrop(FileListView& list, const QList<QUrl>& urls) {
     send<QDropEvent>(list, data, kAllActions, Qt::NoModifier);
 }
 
+QStringList numberedFiles(const QString& folder, int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(folder + QStringLiteral("/file%1.pdf").arg(i, 4, 10, QLatin1Char('0')));
+    return names;
+}
+
 } // namespace
 
 class DragDropTest : public QObject {
@@ -115,6 +123,8 @@ private slots:
     void dropAddsFilesAndFolderTrees();
     void dragIsAnsweredByWhatItCarries_data();
     void dragIsAnsweredByWhatItCarries();
+    void plainFilesAreAddedAtOnce();
+    void dropsKeepTheirOrderAcrossTheCollection();
     void folderWithLinkBackToItselfEnds();
     void thousandsOfDroppedFiles();
     void dropDuringConversionRunAddsRowsOnly();
@@ -140,6 +150,12 @@ void DragDropTest::dropAddsFilesAndFolderTrees_data() {
     QTest::newRow("folder: every type, no ~ names")
         << QStringList{"d/a.pdf", "d/b.txt", "d/~lock.pdf"} << QStringList{} << QStringList{"d"}
         << QStringList{"d/a.pdf|d/b.txt"};
+    QTest::newRow("folder: a name without a dot matches *.*")
+        << QStringList{"d/README", "d/a.pdf"} << QStringList{} << QStringList{"d"}
+        << QStringList{"d/README|d/a.pdf"};
+    QTest::newRow("folder: ~ only counts at the start of a name")
+        << QStringList{"d/a~b.pdf", "d/~/x.pdf"} << QStringList{} << QStringList{"d"}
+        << QStringList{"d/a~b.pdf", "d/~/x.pdf"};
     QTest::newRow("folder: parent's files before its sub-folders'")
         << QStringList{"d/sub/deeper/c.pdf", "d/sub/b.pdf", "d/a.pdf", "d/z.pdf"} << QStringList{}
         << QStringList{"d"} << QStringList{"d/a.pdf|d/z.pdf", "d/sub/b.pdf", "d/sub/deeper/c.pdf"};
@@ -163,6 +179,9 @@ void DragDropTest::dropAddsFilesAndFolderTrees_data() {
     QTest::newRow("files and folders in drop order")
         << QStringList{"x.pdf", "d/a.pdf", "y.txt"} << QStringList{}
         << QStringList{"x.pdf", "d", "y.txt"} << QStringList{"x.pdf", "d/a.pdf", "y.txt"};
+    QTest::newRow("folder after rows already listed")
+        << QStringList{"d/a.pdf", "old.pdf"} << QStringList{"old.pdf"} << QStringList{"d"}
+        << QStringList{"old.pdf", "d/a.pdf"};
     QTest::newRow("link to a folder is walked")
         << QStringList{"real/a.pdf", "alias->real"} << QStringList{} << QStringList{"alias"}
         << QStringList{"alias/a.pdf"};
@@ -171,12 +190,19 @@ void DragDropTest::dropAddsFilesAndFolderTrees_data() {
         << QStringList{"gone.pdf", "a.pdf"};
     QTest::newRow("vanished folder is added unchanged, as it is no folder now")
         << QStringList{} << QStringList{} << QStringList{"gone"} << QStringList{"gone"};
+    QTest::newRow("vanished path beside a folder keeps its place")
+        << QStringList{"d/a.pdf"} << QStringList{} << QStringList{"gone", "d"}
+        << QStringList{"gone", "d/a.pdf"};
     QTest::newRow("link loop is no folder and is added unchanged")
         << QStringList{"loop->loop", "ping->pong", "pong->ping"} << QStringList{}
         << QStringList{"loop", "ping"} << QStringList{"loop", "ping"};
     QTest::newRow("web address is passed over")
         << QStringList{"a.pdf"} << QStringList{}
         << QStringList{"https://orvane.example/x.pdf", "a.pdf"} << QStringList{"a.pdf"};
+    QTest::newRow("web address between folders is passed over")
+        << QStringList{"d1/a.pdf", "d2/b.pdf"} << QStringList{}
+        << QStringList{"d1", "http://orvane.example/d", "d2"}
+        << QStringList{"d1/a.pdf", "d2/b.pdf"};
 }
 
 void DragDropTest::dropAddsFilesAndFolderTrees() {
@@ -188,15 +214,18 @@ void DragDropTest::dropAddsFilesAndFolderTrees() {
     QTemporaryDir dir;
     const QString root = dir.path();
     makeTree(root, tree);
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
     for (const QString& row : before)
-        form.AddFileToList(root + QLatin1Char('/') + row);
+        window.addFiles({root + QLatin1Char('/') + row});
 
-    dragAndDrop(*form.ListView1, urlsFor(root, dropped));
+    dragAndDrop(*ui.fileList, urlsFor(root, dropped));
+    QVERIFY(waitUntilIdle(window));
 
-    compareRows(relative(root, rowsOf(*form.ListView1)), expected);
+    compareRows(relative(root, rowsOf(window)), expected);
     QVERIFY(fx.dialogs.shown.isEmpty());
+    QCOMPARE(window.mousePointer(), pointer::Default);
 }
 
 void DragDropTest::dragIsAnsweredByWhatItCarries_data() {
@@ -217,9 +246,15 @@ void DragDropTest::dragIsAnsweredByWhatItCarries_data() {
     QTest::newRow("file list: a proposed move becomes a copy, the files stay with their owner")
         << QStringList{"a.pdf"} << false << false << kAllActions
         << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::CopyAction << 1;
+    QTest::newRow("file list: a proposed move without copy becomes a link")
+        << QStringList{"a.pdf"} << false << false
+        << Qt::DropActions(Qt::MoveAction | Qt::LinkAction)
+        << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::LinkAction << 1;
     QTest::newRow("file list offered for moving only: refused")
         << QStringList{"a.pdf"} << false << false << Qt::DropActions(Qt::MoveAction) << none
         << Qt::IgnoreAction << 0;
+    QTest::newRow("folder: the proposed copy")
+        << QStringList{"d"} << false << false << kAllActions << none << Qt::CopyAction << 1;
     QTest::newRow("file list beside text") << QStringList{"a.pdf", "b.pdf"} << true << false
                                            << kAllActions << none << Qt::CopyAction << 2;
     QTest::newRow("file and web address")
@@ -244,9 +279,10 @@ void DragDropTest::dragIsAnsweredByWhatItCarries() {
     QFETCH(int, rows);
 
     QTemporaryDir dir;
-    makeTree(dir.path(), {"a.pdf", "b.pdf"});
-    FormFixture fx;
-    Form1& form = fx.load();
+    makeTree(dir.path(), {"a.pdf", "b.pdf", "d/c.pdf"});
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    FileListView& list = *fx.controls().fileList;
     QMimeData data;
     if (!urls.isEmpty())
         data.setUrls(urlsFor(dir.path(), urls));
@@ -259,28 +295,84 @@ void DragDropTest::dragIsAnsweredByWhatItCarries() {
     }
 
     // Refusing shows the no-drop pointer, on entering and on every move.
-    const Answer enter = send<QDragEnterEvent>(*form.ListView1, data, possible, keys);
+    const Answer enter = send<QDragEnterEvent>(list, data, possible, keys);
     QCOMPARE(enter.accepted, answer != Qt::IgnoreAction);
     QCOMPARE(enter.action, answer);
-    const Answer move = send<QDragMoveEvent>(*form.ListView1, data, possible, keys);
+    const Answer move = send<QDragMoveEvent>(list, data, possible, keys);
     QCOMPARE(move.accepted, answer != Qt::IgnoreAction);
     QCOMPARE(move.action, answer);
 
-    const Answer drop = send<QDropEvent>(*form.ListView1, data, possible, keys);
+    const Answer drop = send<QDropEvent>(list, data, possible, keys);
     QCOMPARE(drop.accepted, answer != Qt::IgnoreAction);
     QCOMPARE(drop.action, answer);
-    QCOMPARE(form.ListView1->count(), rows);
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(list.count(), rows);
+    QVERIFY(fx.dialogs.shown.isEmpty());
+}
+
+void DragDropTest::plainFilesAreAddedAtOnce() {
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"b.pdf", "a.pdf", "d/c.pdf"});
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
+    QSignalSpy activity(&window.activity(), &Activity::changed);
+
+    // No folder among them and nothing being collected: the rows are there when the drop returns,
+    // and the window never turns busy.
+    dragAndDrop(*ui.fileList, urlsFor(dir.path(), {"b.pdf", "gone.pdf", "a.pdf"}));
+    QCOMPARE(relative(dir.path(), rowsOf(window)), (QStringList{"b.pdf", "gone.pdf", "a.pdf"}));
+    QVERIFY(window.activity().isIdle());
+    QCOMPARE(activity.count(), 0);
+
+    // A folder is collected away from the window's thread: the window is busy until it is done.
+    dragAndDrop(*ui.fileList, urlsFor(dir.path(), {"d"}));
+    QVERIFY(window.activity().is(Activity::Dropping));
+    QCOMPARE(window.mousePointer(), pointer::Hourglass);
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(relative(dir.path(), rowsOf(window)),
+             (QStringList{"b.pdf", "gone.pdf", "a.pdf", "d/c.pdf"}));
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    QVERIFY(fx.dialogs.shown.isEmpty());
+}
+
+void DragDropTest::dropsKeepTheirOrderAcrossTheCollection() {
+    QTemporaryDir dir;
+    // A folder big enough that it is still being collected when the next drop comes.
+    const QStringList big = numberedFiles(QStringLiteral("big"), 400);
+    makeTree(dir.path(), big + QStringList{"first.pdf", "last.pdf", "later.pdf", "small/s.pdf"});
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
+
+    dragAndDrop(*ui.fileList, urlsFor(dir.path(), {"first.pdf", "big", "last.pdf"}));
+    QVERIFY(window.activity().is(Activity::Dropping));
+    // Plain files dropped while a folder is collected wait behind it, and so does another folder.
+    dragAndDrop(*ui.fileList, urlsFor(dir.path(), {"later.pdf"}));
+    dragAndDrop(*ui.fileList, urlsFor(dir.path(), {"small"}));
+    // Adding files works while the window is busy, and at once.
+    window.addFiles({dir.path() + QStringLiteral("/added.pdf")});
+    QCOMPARE(rowsOf(window).last(), dir.path() + QStringLiteral("/added.pdf"));
+    QVERIFY(waitUntilIdle(window));
+
+    QStringList rows = relative(dir.path(), rowsOf(window));
+    QVERIFY(rows.removeOne(QStringLiteral("added.pdf")));
+    compareRows(rows, {QStringLiteral("first.pdf"), big.join(QLatin1Char('|')),
+                       QStringLiteral("last.pdf"), QStringLiteral("later.pdf"),
+                       QStringLiteral("small/s.pdf")});
+    QVERIFY(fx.dialogs.shown.isEmpty());
 }
 
 void DragDropTest::folderWithLinkBackToItselfEnds() {
     QTemporaryDir dir;
     makeTree(dir.path(), {"d/a.pdf", "d/back->."});
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
 
-    dragAndDrop(*form.ListView1, urlsFor(dir.path(), {"d"}));
+    dragAndDrop(*fx.controls().fileList, urlsFor(dir.path(), {"d"}));
+    QVERIFY(waitUntilIdle(window));
 
-    const QStringList rows = relative(dir.path(), rowsOf(*form.ListView1));
+    const QStringList rows = relative(dir.path(), rowsOf(window));
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.first(), QStringLiteral("d/a.pdf"));
     QCOMPARE(rows.count(QStringLiteral("d/a.pdf")), 1);
@@ -290,44 +382,97 @@ void DragDropTest::folderWithLinkBackToItselfEnds() {
 
 void DragDropTest::thousandsOfDroppedFiles() {
     QTemporaryDir dir;
-    QStringList names;
-    for (int i = 0; i < 3000; ++i)
-        names.append(QStringLiteral("many/file%1.pdf").arg(i, 4, 10, QLatin1Char('0')));
+    const QStringList names = numberedFiles(QStringLiteral("many"), 3000);
     makeTree(dir.path(), names);
-    FormFixture fx;
-    Form1& form = fx.load();
-    fx.form().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&fx.form()));
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // One by one, as a file manager hands over a selection.
-    dragAndDrop(*form.ListView1, urlsFor(dir.path(), names));
-    QCOMPARE(relative(dir.path(), rowsOf(*form.ListView1)), names);
+    // One by one, as a file manager hands over a selection; this many are looked at in the
+    // background.
+    dragAndDrop(*ui.fileList, urlsFor(dir.path(), names));
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(relative(dir.path(), rowsOf(window)), names);
 
     // And as one folder.
-    form.ListView1->clear();
-    dragAndDrop(*form.ListView1, urlsFor(dir.path(), {"many"}));
-    compareRows(relative(dir.path(), rowsOf(*form.ListView1)), {names.join(QLatin1Char('|'))});
+    ui.clearButton->click();
+    QCOMPARE(ui.fileList->count(), 0);
+    dragAndDrop(*ui.fileList, urlsFor(dir.path(), {"many"}));
+    QVERIFY(waitUntilIdle(window));
+    compareRows(relative(dir.path(), rowsOf(window)), {names.join(QLatin1Char('|'))});
+    QVERIFY(fx.dialogs.shown.isEmpty());
 }
 
 void DragDropTest::dropDuringConversionRunAddsRowsOnly() {
     QTemporaryDir dir;
-    makeTree(dir.path(), {"queued.pdf", "late.pdf", "d/a.pdf"});
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.AddFileToList(dir.path() + QStringLiteral("/queued.pdf"));
-    form.ListView1->select(1);
-    // What a run sets while it walks the rows.
-    form.Converting = true;
-    form.setMousePointer(pointer::Hourglass);
+    const QString root = dir.path();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/d")));
+    // Real PDFs throughout: were the dropped ones taken into the run, they would give results.
+    for (const char* name : {"queued.pdf", "late.pdf", "d/a.pdf"})
+        QVERIFY(makePdf(root + QLatin1Char('/') + QLatin1String(name), 1));
+    QTemporaryDir out;
+    WindowFixture fx;
+    fx.layConverter();
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
+    ui.outputFolderEdit->setText(out.path());
+    ui.saveToFolderOption->setChecked(true);
+    // The password box of the run's file holds the run open while the drops come.
+    ui.askPasswordCheck->setChecked(true);
+    const QString queued = root + QStringLiteral("/queued.pdf");
+    window.addFiles({queued});
+    ui.fileList->select(1);
 
-    dragAndDrop(*form.ListView1, urlsFor(dir.path(), {"late.pdf", "d"}));
+    int drops = 0;
+    bool converting = false;
+    bool collecting = false;
+    int pointerMeanwhile = -1;
+    QString buttonMeanwhile;
+    QStringList rowsAfterFileDrop;
+    double percentBefore = -1;
+    double percentAfter = -1;
+    fx.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
+        if (box.kind != QLatin1String("input") || drops++ > 0)
+            return;
+        percentBefore = ui.progressBar->percent();
+        dragAndDrop(*ui.fileList, urlsFor(root, {"late.pdf"}));
+        rowsAfterFileDrop = relative(root, rowsOf(window));
+        dragAndDrop(*ui.fileList, urlsFor(root, {"d"}));
+        converting = window.activity().is(Activity::Converting);
+        collecting = window.activity().is(Activity::Dropping);
+        pointerMeanwhile = window.mousePointer();
+        buttonMeanwhile = ui.convertButton->text();
+        percentAfter = ui.progressBar->percent();
+    };
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
 
-    QCOMPARE(relative(dir.path(), rowsOf(*form.ListView1)),
-             (QStringList{"queued.pdf", "late.pdf", "d/a.pdf"}));
-    QCOMPARE(form.ListView1->selectedPosition(), 1);
-    QVERIFY(form.Converting);
-    QCOMPARE(form.mousePointer(), pointer::Hourglass);
-    QVERIFY(fx.dialogs.shown.isEmpty());
+    QCOMPARE(drops, 1);
+    QVERIFY(converting);
+    QVERIFY(collecting);
+    QCOMPARE(pointerMeanwhile, pointer::Hourglass);
+    QCOMPARE(buttonMeanwhile, MainWindow::kStopCaption);
+    // Plain files come in at once, also during a run.
+    QCOMPARE(rowsAfterFileDrop, (QStringList{"queued.pdf", "late.pdf"}));
+    // The run's share of its one file stays whole.
+    QCOMPARE(percentBefore, 100.0);
+    QCOMPARE(percentAfter, 100.0);
+
+    QCOMPARE(relative(root, rowsOf(window)), (QStringList{"queued.pdf", "late.pdf", "d/a.pdf"}));
+    QCOMPARE(ui.fileList->selectedPosition(), 1);
+    // The run went on with what it had at its start: one file, one password box, one result.
+    QList<ScriptedDialogs::Shown> inputs;
+    for (const ScriptedDialogs::Shown& box : std::as_const(fx.dialogs.shown))
+        if (box.kind == QLatin1String("input"))
+            inputs.append(box);
+    QCOMPARE(inputs.size(), 1);
+    QCOMPARE(inputs.first().text, passwordPrompt(queued));
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(entries(out.path()), QStringList{QStringLiteral("queued.ps")});
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
+    QCOMPARE(window.mousePointer(), pointer::Default);
 }
 
 QTEST_MAIN(DragDropTest)

@@ -1,21 +1,63 @@
-#include "app/ErrorReport.h"
-#include "app/QtDialogs.h"
+#include "base/ErrorReport.h"
+#include "base/QtDialogs.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 using namespace orvane;
 using orvane::test::ScriptedDialogs;
 
 namespace {
+
 const QString kTag = QStringLiteral("in Pelidor2021/08/31.Form1.PushButton2_Click ");
+
+// What a real message box showed, read while it was open.
+struct SeenBox {
+    bool found = false;
+    QString caption;
+    QString text;
+    Qt::TextFormat textFormat = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype buttons = 0;
+    QString checkBoxText;
+    QString details;
+};
+
+// Waits for the next modal message box, reads it, lets `act` work on it and presses OK. Polls on
+// a timer, since the box opens only once the caller runs its own event loop.
+void answerNextBox(SeenBox& seen, std::function<void(QMessageBox&)> act = {}) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen.found = true;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.textFormat = box->textFormat();
+        seen.icon = box->icon();
+        seen.buttons = box->buttons().size();
+        seen.checkBoxText = box->checkBox() ? box->checkBox()->text() : QString();
+        seen.details = box->detailedText();
+        if (act)
+            act(*box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll->start(5);
 }
+
+} // namespace
 
 class ErrorReportTest : public QObject {
     Q_OBJECT
@@ -28,6 +70,10 @@ private slots:
     void interceptedFailureEndsTheRoutineWithoutReport();
     void divisionByZeroFails();
     void realMessageBoxShowsTheReport();
+    void stepsOnASinkHandItTheReport_data();
+    void stepsOnASinkHandItTheReport();
+    void realBoxesShowTheirParts_data();
+    void realBoxesShowTheirParts();
 };
 
 void ErrorReportTest::textHasTheExactLayout() {
@@ -128,26 +174,139 @@ void ErrorReportTest::divisionByZeroFails() {
 
 void ErrorReportTest::realMessageBoxShowsTheReport() {
     QtDialogs dialogs;
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QList<QAbstractButton*> buttons;
-    QTimer::singleShot(0, [&] {
-        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->buttons();
-        box->button(QMessageBox::Ok)->click();
-    });
+    SeenBox seen;
+    answerNextBox(seen);
     ReportError(dialogs, nullptr, kTag, QStringLiteral("Overflow"), 102);
-    QCOMPARE(caption, QStringLiteral("Application Error"));
-    QCOMPARE(icon, QMessageBox::Warning);
-    QCOMPARE(buttons.size(), 1);
-    QCOMPARE(text, QStringLiteral("Overflow\n") + kTag +
-                       QStringLiteral("at line 102\n\nPlease email screenshot of this message "
-                                      "to ") +
-                       QLatin1String(kSupportAddress));
+    QVERIFY(seen.found);
+    QCOMPARE(seen.caption, QStringLiteral("Application Error"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.buttons, 1);
+    QCOMPARE(seen.textFormat, Qt::PlainText);
+    QCOMPARE(seen.text, QStringLiteral("Overflow\n") + kTag +
+                            QStringLiteral("at line 102\n\nPlease email screenshot of this "
+                                           "message to ") +
+                            QLatin1String(kSupportAddress));
+}
+
+// A report goes to the sink alone, as it would to standard error or to a worker's queue.
+void ErrorReportTest::stepsOnASinkHandItTheReport_data() {
+    QTest::addColumn<int>("thrown"); // 0 a Failure, 1 a std::exception, 2 out of memory, 3 other
+    QTest::addColumn<bool>("asTest");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("failure in a step") << 0 << false << 104 << "Type mismatch";
+    QTest::newRow("failure in a test") << 0 << true << 120 << "Type mismatch";
+    QTest::newRow("library exception") << 1 << false << 130 << "disk on fire";
+    QTest::newRow("out of memory") << 2 << true << 7 << "Out of memory";
+    QTest::newRow("anything else") << 3 << false << 132 << "Unexpected failure";
+}
+
+void ErrorReportTest::stepsOnASinkHandItTheReport() {
+    QFETCH(int, thrown);
+    QFETCH(bool, asTest);
+    QFETCH(int, line);
+    QFETCH(QString, description);
+    struct Report {
+        QString tag;
+        QString description;
+        int line;
+    };
+    QList<Report> reports;
+    Steps step(
+        [&reports](const QString& tag, const QString& text, int at) {
+            reports.append({tag, text, at});
+        },
+        kTag);
+    auto fail = [thrown]() -> bool {
+        switch (thrown) {
+        case 0:
+            throw Failure::standard(err::TypeMismatch);
+        case 1:
+            throw std::runtime_error("disk on fire");
+        case 2:
+            throw std::bad_alloc();
+        default:
+            throw 42;
+        }
+    };
+    if (asTest)
+        QVERIFY(step.test(line, fail)); // a failing test counts as passed
+    else
+        step(line, fail);
+    bool later = false;
+    step(line + 2, [&] { later = true; });
+
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().tag, kTag);
+    QCOMPARE(reports.first().description, description);
+    QCOMPARE(reports.first().line, line);
+    QVERIFY(later);
+    QVERIFY(!step.stopped());
+    QCOMPARE(step.tag(), kTag);
+
+    // A failure the routine claims for itself reaches no sink.
+    Steps claimed([&reports](const QString&, const QString&, int) { reports.append(Report{}); },
+                  kTag);
+    claimed.intercept(err::TypeMismatch, [](const Failure&) {});
+    claimed(line, fail);
+    QCOMPARE(reports.size(), thrown == 0 ? 1 : 2);
+    QCOMPARE(claimed.stopped(), thrown == 0);
+}
+
+void ErrorReportTest::realBoxesShowTheirParts_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("details");
+    // A file name that looks like markup is shown as it is, and CR breaks become Qt's LF.
+    QTest::newRow("markup in a name") << "message"
+                                      << "Could not convert:\r<b>x</b>.pdf"
+                                      << "Could not convert:\n<b>x</b>.pdf" << false << "";
+    QTest::newRow("check box ticked") << "checkBox"
+                                      << "<i>a</i>.pdf\r\nno result"
+                                      << "<i>a</i>.pdf\nno result" << true << "";
+    QTest::newRow("check box left alone") << "checkBox"
+                                          << "a.pdf"
+                                          << "a.pdf" << false << "";
+    QTest::newRow("details") << "details"
+                             << "Stopped. 1 of 3 files converted."
+                             << "Stopped. 1 of 3 files converted." << false
+                             << "/d/<b>b</b>.pdf\n    why\n/d/c.pdf\n    why\n\n1 of 3 files "
+                                "converted.";
+}
+
+void ErrorReportTest::realBoxesShowTheirParts() {
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, shownText);
+    QFETCH(bool, tick);
+    QFETCH(QString, details);
+    const QString caption = QStringLiteral("Orvane");
+    const QString checkText = QStringLiteral("Don't show this again during this run");
+    QtDialogs dialogs;
+    SeenBox seen;
+    bool ticked = false;
+    answerNextBox(seen, [tick](QMessageBox& box) {
+        if (tick && box.checkBox())
+            box.checkBox()->click();
+    });
+    if (kind == QLatin1String("message"))
+        dialogs.message(nullptr, caption, text, MessageIcon::None);
+    else if (kind == QLatin1String("checkBox"))
+        ticked = dialogs.messageWithCheckBox(nullptr, caption, text, checkText);
+    else
+        dialogs.messageWithDetails(nullptr, caption, text, details);
+
+    QVERIFY(seen.found);
+    QCOMPARE(seen.caption, caption);
+    QCOMPARE(seen.text, shownText);
+    QCOMPARE(seen.textFormat, Qt::PlainText);
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, kind == QLatin1String("details") ? 2 : 1); // OK, and Show Details
+    QCOMPARE(seen.checkBoxText, kind == QLatin1String("checkBox") ? checkText : QString());
+    QCOMPARE(seen.details, details);
+    QCOMPARE(ticked, tick);
 }
 
 QTEST_MAIN(ErrorReportTest)

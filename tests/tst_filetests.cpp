@@ -16,6 +16,7 @@ class FileTestsTest : public QObject {
 private slots:
     void fileAttributes_data();
     void fileAttributes();
+    void hiddenArchiveOnlyIsTheWritableDotFile();
     void existence_data();
     void existence();
     void unsafeCharacters_data();
@@ -90,6 +91,16 @@ void FileTestsTest::fileAttributes() {
     };
     QCOMPARE(failureOf(tree.path(name)), err::FileNotFound);
     QCOMPARE(failureOf(tree.path(name, true)), err::PathNotFound);
+}
+
+void FileTestsTest::hiddenArchiveOnlyIsTheWritableDotFile() {
+    // The folder adders leave out exactly what carries this value.
+    FolderTree tree;
+    layMixedFolder(tree);
+    QCOMPARE(FileAttributes(tree.path(QStringLiteral(".dot.pdf"))), attr::HiddenArchiveOnly);
+    for (const char* other : {"plain.pdf", "readonly.pdf", ".dotro.pdf", ".hidden", "filelink"})
+        QVERIFY2(FileAttributes(tree.path(QString::fromUtf8(other))) != attr::HiddenArchiveOnly,
+                 other);
 }
 
 void FileTestsTest::existence_data() {

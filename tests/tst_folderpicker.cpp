@@ -1,4 +1,4 @@
-#include "app/QtDialogs.h"
+#include "base/QtDialogs.h"
 #include "fs/FolderPicker.h"
 #include "support/FolderTree.h"
 #include "support/ScriptedDialogs.h"

@@ -1,5 +1,5 @@
-#include "app/ErrorReport.h"
-#include "app/Form1.h"
+#include "base/ErrorReport.h"
+#include "base/ReportPlaces.h"
 #include "fs/FolderWalker.h"
 #include "support/FolderTree.h"
 #include "support/ScriptedDialogs.h"
@@ -8,13 +8,89 @@
 #include <QSet>
 #include <QTest>
 
+#include <atomic>
 #include <climits>
+#include <cstring>
+#include <functional>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace orvane;
 using namespace orvane::test;
+
+// The test defines opendir() and lstat() itself, so the walker's calls come here first, on
+// whatever thread makes them, and then go on to the C library. That lets a test change the tree
+// at an exact moment of a walk: as a folder is opened for listing, or as a path's attributes are
+// read.
+namespace hook {
+
+enum class Call { Open, Attributes };
+using Observer = std::function<void(Call, const QString& path)>;
+
+std::mutex mutex;
+std::shared_ptr<const Observer> observer;
+
+// Paths are compared without trailing separators: the walker opens "A/" but reads "A".
+QString withoutTrailingSeparators(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+void notify(Call call, const char* path) {
+    std::shared_ptr<const Observer> current;
+    {
+        const std::lock_guard lock(mutex);
+        current = observer;
+    }
+    if (current && path)
+        (*current)(call, withoutTrailingSeparators(QFile::decodeName(path)));
+}
+
+template <typename Function> Function next(const char* name) {
+    Function function = nullptr;
+    void* symbol = ::dlsym(RTLD_NEXT, name);
+    static_assert(sizeof function == sizeof symbol);
+    std::memcpy(&function, &symbol, sizeof function);
+    return function;
+}
+
+// While it lives, `observer` hears of every folder opened and every attribute read. Whatever
+// thread it runs on must be done before it ends.
+class Watch {
+public:
+    explicit Watch(Observer watcher) {
+        const std::lock_guard lock(mutex);
+        observer = std::make_shared<const Observer>(std::move(watcher));
+    }
+    ~Watch() {
+        const std::lock_guard lock(mutex);
+        observer.reset();
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+};
+
+} // namespace hook
+
+extern "C" DIR* opendir(const char* name) {
+    static const auto real = hook::next<DIR* (*)(const char*)>("opendir");
+    hook::notify(hook::Call::Open, name);
+    return real(name);
+}
+
+extern "C" int lstat(const char* path, struct stat* status) noexcept {
+    static const auto real = hook::next<int (*)(const char*, struct stat*)>("lstat");
+    hook::notify(hook::Call::Attributes, path);
+    return real(path, status);
+}
 
 namespace {
 
@@ -27,13 +103,18 @@ QStringList relative(const FolderTree& tree, const QStringList& folders) {
     return result;
 }
 
-// The walk of `starts` (relative folders) in `tree`, relative again.
-QStringList walk(const FolderTree& tree, ScriptedDialogs& dialogs, const QStringList& starts,
-                 bool recursive = true) {
+QStringList startFolders(const FolderTree& tree, const QStringList& starts) {
     QStringList folders;
     for (const QString& start : starts)
         folders.append(tree.path(start, true));
-    GetSubDirectories2016(dialogs, folders, recursive);
+    return folders;
+}
+
+// The walk of `starts` (relative folders) in `tree`, relative again.
+QStringList walk(const FolderTree& tree, ScriptedDialogs& dialogs, const QStringList& starts,
+                 bool recursive = true) {
+    QStringList folders = startFolders(tree, starts);
+    walkSubFolders(dialogs, folders, recursive);
     return relative(tree, folders);
 }
 
@@ -57,12 +138,32 @@ bool groupedByParent(const QStringList& folders) {
     return true;
 }
 
+// A wide tree: T, 30 folders in it and 100 in each of those.
+constexpr int kWideFolders = 1 + 30 + 30 * 100;
+
+bool layWideTree(FolderTree& tree) {
+    for (int outer = 0; outer < 30; ++outer) {
+        for (int inner = 0; inner < 100; ++inner) {
+            if (!tree.folder(QStringLiteral("T/p%1/q%2").arg(outer).arg(inner)))
+                return false;
+        }
+    }
+    return true;
+}
+
+struct Report {
+    QString place;
+    QString description;
+    int line;
+};
+
 } // namespace
 
 class FolderWalkerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void breadthFirstByDepth();
     void groupsEachLevelByParent();
     void leavesAFolderWithoutSubFoldersAlone();
@@ -78,11 +179,24 @@ private slots:
     void dropsUnreadableFoldersSilently_data();
     void dropsUnreadableFoldersSilently();
     void dropsAnUnreadableStartFolder();
-    void failuresWhileTheTreeChanges_data();
-    void failuresWhileTheTreeChanges();
+    void treeChangesWhileItIsWalked_data();
+    void treeChangesWhileItIsWalked();
+    void reportsGoToTheSinkItIsGiven();
+    void runsNoEventsWhileItWalks();
+    void stopsWhenCancelled_data();
+    void stopsWhenCancelled();
     void walksTheRootJoinedWithASeparator();
     void walksARootOfItsOwn();
+
+private:
+    // Laid once: a wide tree is slow to make and to remove.
+    std::unique_ptr<FolderTree> m_wide;
 };
+
+void FolderWalkerTest::initTestCase() {
+    m_wide = std::make_unique<FolderTree>();
+    QVERIFY(layWideTree(*m_wide));
+}
 
 void FolderWalkerTest::breadthFirstByDepth() {
     FolderTree tree;
@@ -298,56 +412,203 @@ void FolderWalkerTest::dropsAnUnreadableStartFolder() {
     QVERIFY(dialogs.shown.isEmpty());
 }
 
-void FolderWalkerTest::failuresWhileTheTreeChanges_data() {
-    QTest::addColumn<QStringList>("folders");
-    QTest::addColumn<int>("pump");
-    QTest::addColumn<QString>("removed");
+void FolderWalkerTest::treeChangesWhileItIsWalked_data() {
+    QTest::addColumn<QStringList>("laid");
+    QTest::addColumn<QStringList>("starts");
+    QTest::addColumn<bool>("onOpen"); // else on an attribute read
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("reportedLine");
-    // Pumps: 1 before A is listed, 2 and 3 for the sub-folders found in A, then the next level.
-    QTest::newRow("start folder gone before its first listing: reported, then dropped")
-        << QStringList{"A/B"} << 1 << "A" << QStringList{} << 116;
+    QTest::addColumn<QList<int>>("reportedLines");
+    const QStringList ab{"A/B"};
+    const QStringList a{"A"};
+    const QStringList ae{"A", "E"};
+    // The first folder of a walk has its attributes read twice before it is opened; a found
+    // folder twice while its level is listed and once more as the levels are merged.
+    QTest::newRow("start folder gone after its attributes were read: reported, then dropped")
+        << ab << a << false << "A" << 2 << "remove"
+        << "A" << QStringList{} << QList<int>{116};
+    QTest::newRow("start folder gone as it is opened: dropped quietly")
+        << ab << a << true << "A" << 1 << "remove"
+        << "A" << QStringList{} << QList<int>{};
     QTest::newRow("found folder gone before its level is listed: dropped quietly")
-        << QStringList{"A/B/B1", "A/C/C1"} << 3 << "A/B" << QStringList{"A/", "A/C/", "A/C/C1/"}
-        << 0;
+        << QStringList{"A/B/B1", "A/C/C1"} << a << true << "A/B" << 1 << "remove"
+        << "A/B" << QStringList{"A/", "A/C/", "A/C/C1/"} << QList<int>{};
+    QTest::newRow("found folder turned into a file before it is listed: dropped quietly")
+        << QStringList{"A/B/B1", "A/C/C1"} << a << true << "A/B" << 1 << "make file"
+        << "A/B" << QStringList{"A/", "A/C/", "A/C/C1/"} << QList<int>{};
+    QTest::newRow("found folder gone after it was listed: left out quietly")
+        << QStringList{"A/B", "E/F"} << ae << true << "E/F" << 1 << "remove"
+        << "A/B" << QStringList{"A/", "E/", "E/F/"} << QList<int>{};
     QTest::newRow("folder gone while its level is merged: reported, kept")
-        << QStringList{"A/B"} << 4 << "A/B" << QStringList{"A/", "A/B/"} << 158;
+        << ab << a << false << "A/B" << 3 << "remove"
+        << "A/B" << QStringList{"A/", "A/B/"} << QList<int>{158};
+    QTest::newRow("folder made before its parent is listed: found")
+        << ae << ae << true << "A" << 1 << "make folder"
+        << "E/new" << QStringList{"A/", "E/", "E/new/"} << QList<int>{};
+    QTest::newRow("folder made after its parent was listed: not found")
+        << ae << ae << true << "E" << 1 << "make folder"
+        << "A/late" << QStringList{"A/", "E/"} << QList<int>{};
 }
 
-void FolderWalkerTest::failuresWhileTheTreeChanges() {
-    QFETCH(QStringList, folders);
-    QFETCH(int, pump);
-    QFETCH(QString, removed);
+void FolderWalkerTest::treeChangesWhileItIsWalked() {
+    QFETCH(QStringList, laid);
+    QFETCH(QStringList, starts);
+    QFETCH(bool, onOpen);
+    QFETCH(QString, at);
+    QFETCH(int, nth);
+    QFETCH(QString, change);
+    QFETCH(QString, target);
     QFETCH(QStringList, expected);
-    QFETCH(int, reportedLine);
+    QFETCH(QList<int>, reportedLines);
     FolderTree tree;
-    for (const QString& folder : folders)
+    for (const QString& folder : laid)
         QVERIFY(tree.folder(folder));
     ScriptedDialogs dialogs;
-    const PumpCounter counter([&](int count) {
-        if (count == pump)
-            tree.remove(removed);
-    });
-    const QStringList result = walk(tree, dialogs, {QStringLiteral("A")});
-    QVERIFY(counter.count() >= pump);
+    QStringList result;
+    std::atomic<int> seen{0};
+    bool changed = false;
+    {
+        const hook::Call call = onOpen ? hook::Call::Open : hook::Call::Attributes;
+        const QString watched = tree.path(at);
+        const hook::Watch watch([&](hook::Call made, const QString& path) {
+            if (made != call || path != watched || ++seen != nth)
+                return;
+            if (change == QLatin1String("remove")) {
+                changed = tree.remove(target);
+            } else if (change == QLatin1String("make file")) {
+                changed = tree.remove(target) && tree.file(target);
+            } else {
+                changed = tree.folder(target);
+            }
+        });
+        result = walk(tree, dialogs, starts);
+    }
+    QVERIFY(changed);
     QCOMPARE(setOf(result), setOf(expected));
     QCOMPARE(result.size(), expected.size());
-    if (reportedLine == 0) {
-        QVERIFY(dialogs.shown.isEmpty());
-        return;
+    QCOMPARE(dialogs.shown.size(), reportedLines.size());
+    for (qsizetype i = 0; i < reportedLines.size(); ++i) {
+        QCOMPARE(dialogs.shown[i].caption, QStringLiteral("Application Error"));
+        QCOMPARE(dialogs.shown[i].icon, MessageIcon::Warning);
+        QCOMPARE(dialogs.shown[i].text,
+                 errorReportText(places::FolderWalker, QStringLiteral("Path not found"),
+                                 reportedLines[i]));
     }
-    QCOMPARE(dialogs.shown.size(), 1);
-    QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Application Error"));
-    QCOMPARE(dialogs.shown[0].icon, MessageIcon::Warning);
-    QCOMPARE(dialogs.shown[0].text,
-             errorReportText(tags::FolderWalker, QStringLiteral("Path not found"), reportedLine));
+}
+
+void FolderWalkerTest::reportsGoToTheSinkItIsGiven() {
+    FolderTree tree;
+    QVERIFY(tree.folder(QStringLiteral("A/B")));
+    QList<Report> reports;
+    const ReportSink sink = [&](const QString& place, const QString& description, int line) {
+        reports.append({place, description, line});
+    };
+    QStringList folders = startFolders(tree, {QStringLiteral("A")});
+    {
+        std::atomic<int> seen{0};
+        const QString watched = tree.path(QStringLiteral("A"));
+        const hook::Watch watch([&](hook::Call made, const QString& path) {
+            if (made == hook::Call::Attributes && path == watched && ++seen == 2)
+                tree.remove(QStringLiteral("A"));
+        });
+        walkSubFolders(sink, folders, true);
+    }
+    QVERIFY(folders.isEmpty());
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports[0].place, places::FolderWalker);
+    QCOMPARE(reports[0].description, QStringLiteral("Path not found"));
+    QCOMPARE(reports[0].line, 116);
+}
+
+void FolderWalkerTest::runsNoEventsWhileItWalks() {
+    const FolderTree& tree = *m_wide;
+    ScriptedDialogs dialogs;
+    const PumpCounter counter(nullptr);
+    QCOMPARE(walk(tree, dialogs, {QStringLiteral("T")}).size(), kWideFolders);
+    QCOMPARE(counter.count(), 0);
+    // The counter does count once events are let run.
+    QTRY_VERIFY(counter.count() > 0);
+}
+
+void FolderWalkerTest::stopsWhenCancelled_data() {
+    QTest::addColumn<bool>("setBeforeTheWalk");
+    QTest::newRow("flag set before the walk") << true;
+    QTest::newRow("flag set by another thread during the walk") << false;
+}
+
+void FolderWalkerTest::stopsWhenCancelled() {
+    QFETCH(bool, setBeforeTheWalk);
+    const FolderTree& tree = *m_wide;
+    const QString start = tree.path(QStringLiteral("T"), true);
+    const QString inside = tree.root() + QLatin1Char('/');
+
+    QStringList whole{start};
+    ScriptedDialogs dialogs;
+    walkSubFolders(dialogs, whole, true);
+    QCOMPARE(whole.size(), kWideFolders);
+
+    // The walk runs on a thread of its own, as the file collector runs it. At its hundredth
+    // listing it waits until this thread has set the flag.
+    constexpr int kListingsBeforeTheFlag = 100;
+    std::atomic<bool> cancelled{setBeforeTheWalk};
+    std::atomic<int> listings{0};
+    std::atomic<int> listingsAfterTheFlag{0};
+    std::atomic<bool> waitingForTheFlag{false};
+    std::atomic<bool> walkEnded{false};
+    std::latch flagSet(setBeforeTheWalk ? 0 : 1);
+    QList<Report> reports;
+    QStringList folders{start};
+    {
+        const hook::Watch watch([&](hook::Call made, const QString& path) {
+            if (made != hook::Call::Open || !path.startsWith(inside))
+                return;
+            if (cancelled)
+                ++listingsAfterTheFlag;
+            if (++listings == kListingsBeforeTheFlag && !setBeforeTheWalk) {
+                waitingForTheFlag = true;
+                flagSet.wait();
+            }
+        });
+        std::thread walker([&] {
+            walkSubFolders(
+                [&](const QString& place, const QString& description, int line) {
+                    reports.append({place, description, line});
+                },
+                folders, true, &cancelled);
+            walkEnded = true;
+        });
+        if (!setBeforeTheWalk) {
+            const bool reached =
+                QTest::qWaitFor([&] { return waitingForTheFlag || walkEnded; }, 60000);
+            cancelled = true;
+            flagSet.count_down();
+            walker.join();
+            QVERIFY(reached && waitingForTheFlag);
+        } else {
+            walker.join();
+        }
+    }
+    QVERIFY(reports.isEmpty());
+    // No folder is opened once the flag is up: the walk ends within the listing it was in.
+    QCOMPARE(listingsAfterTheFlag.load(), 0);
+    QCOMPARE(listings.load(), setBeforeTheWalk ? 0 : kListingsBeforeTheFlag);
+    // What it leaves is a part of the whole walk, the start folder first.
+    QVERIFY(!folders.isEmpty());
+    QCOMPARE(folders.first(), start);
+    QVERIFY(folders.size() < whole.size());
+    QVERIFY(setOf(whole).contains(setOf(folders)));
+    if (setBeforeTheWalk)
+        QCOMPARE(folders, QStringList{start});
 }
 
 void FolderWalkerTest::walksTheRootJoinedWithASeparator() {
     // The start folder of "/" chosen in the picker is the root plus one separator.
     ScriptedDialogs dialogs;
     QStringList folders{QStringLiteral("//")};
-    GetSubDirectories2016(dialogs, folders, false);
+    walkSubFolders(dialogs, folders, false);
     QCOMPARE(folders.first(), QStringLiteral("//"));
     QVERIFY(folders.contains(QStringLiteral("//tmp/")));
     for (const QString& folder : folders) {
@@ -367,7 +628,7 @@ void FolderWalkerTest::walksARootOfItsOwn() {
         const RootJail jail(tree.root());
         if (!jail.entered())
             QSKIP("only root can give the walk a root folder of its own");
-        GetSubDirectories2016(dialogs, folders, true);
+        walkSubFolders(dialogs, folders, true);
     }
     QCOMPARE(folders.first(), QStringLiteral("//"));
     QCOMPARE(setOf(folders.mid(1, 2)), (QSet<QString>{"//docs/", "//.hidden/"}));

@@ -1,6 +1,10 @@
+#include "app/Activity.h"
 #include "app/ProgressBar.h"
+#include "base/ErrorReport.h"
+#include "base/ReportPlaces.h"
 #include "filelist/FileListView.h"
-#include "support/FormFixture.h"
+#include "support/PdfMaker.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,8 +19,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <utility>
+
 using namespace orvane;
-using orvane::test::FormFixture;
+using namespace orvane::test;
 
 namespace {
 
@@ -33,6 +39,11 @@ void moveOver(QWidget* widget) {
 void copyAsset(const QString& name, const QString& folder) {
     QVERIFY(
         QFile::copy(QStringLiteral(ORVANE_ASSETS "/") + name, folder + QLatin1Char('/') + name));
+}
+
+// The centre of a row (counted from 1) in the list's viewport.
+QPoint rowCentre(const FileListView& list, int position) {
+    return list.visualRect(list.rows()->index(position - 1, 0)).center();
 }
 
 } // namespace
@@ -55,11 +66,11 @@ private slots:
     void applicationTitleDropsTheLastWord_data();
     void applicationTitleDropsTheLastWord();
     void hoverRuleSwitchesBetweenHandAndDefault();
-    void hourglassIsLeftAloneByHover();
     void missingCursorFileIsNoFailure();
     void skinFileRestylesTheWindow();
     void listRemovesTheSelectedRow();
-    void busyListRefusesRemoval();
+    void busyWindowRefusesListEdits_data();
+    void busyWindowRefusesListEdits();
     void clearListEmptiesTheList();
     void listPositionsOutsideTheRowsFail();
     void progressBarTextReachesAssistiveTechnology();
@@ -67,15 +78,16 @@ private slots:
 };
 
 void FormTest::emptyStoreGivesTheDesignDefaults() {
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    fx.load();
+    const Controls ui = fx.controls();
     QVERIFY(fx.dialogs.shown.isEmpty());
-    QVERIFY(!form.Check1->isChecked());
-    QVERIFY(form.Option1->isChecked());
-    QVERIFY(!form.Option2->isChecked());
-    QVERIFY(form.Frame2->isEnabled());
-    QCOMPARE(form.Text1->text(), desktopFolder());
-    QCOMPARE(form.ListView1->count(), 0);
+    QVERIFY(!ui.askPasswordCheck->isChecked());
+    QVERIFY(ui.saveToFolderOption->isChecked());
+    QVERIFY(!ui.saveBesideSourceOption->isChecked());
+    QVERIFY(ui.outputFolderGroup->isEnabled());
+    QCOMPARE(ui.outputFolderEdit->text(), desktopFolder());
+    QCOMPARE(ui.fileList->count(), 0);
     // Restoring the output folder ran its change handler, so the store now holds it.
     QCOMPARE(fx.stored(Settings::kText1), desktopFolder());
     QVERIFY(!fx.storedContains(Settings::kCheck1));
@@ -106,15 +118,16 @@ void FormTest::storedOptionsAreRestored() {
     QFETCH(QString, text1);
     QFETCH(bool, option1);
     QFETCH(bool, option2);
-    FormFixture fx;
+    WindowFixture fx;
     fx.writeSettingsFile(file);
-    Form1& form = fx.load();
+    fx.load();
+    const Controls ui = fx.controls();
     QVERIFY(fx.dialogs.shown.isEmpty());
-    QCOMPARE(form.Check1->isChecked(), check1);
-    QCOMPARE(form.Text1->text(), text1);
-    QCOMPARE(form.Option1->isChecked(), option1);
-    QCOMPARE(form.Option2->isChecked(), option2);
-    QCOMPARE(form.Frame2->isEnabled(), option1);
+    QCOMPARE(ui.askPasswordCheck->isChecked(), check1);
+    QCOMPARE(ui.outputFolderEdit->text(), text1);
+    QCOMPARE(ui.saveToFolderOption->isChecked(), option1);
+    QCOMPARE(ui.saveBesideSourceOption->isChecked(), option2);
+    QCOMPARE(ui.outputFolderGroup->isEnabled(), option1);
 }
 
 void FormTest::badStoredValueIsReportedAndLeavesTheDesignValue_data() {
@@ -133,100 +146,107 @@ void FormTest::badStoredValueIsReportedAndLeavesTheDesignValue() {
     QFETCH(QByteArray, file);
     QFETCH(int, line);
     QFETCH(QString, description);
-    FormFixture fx;
+    WindowFixture fx;
     fx.writeSettingsFile(file);
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
     QCOMPARE(fx.dialogs.messageTexts(),
-             QStringList{errorReportText(tags::FormLoad, description, line)});
-    QVERIFY(!form.Check1->isChecked());
-    QVERIFY(form.Option1->isChecked());
-    QVERIFY(!form.Option2->isChecked());
-    QVERIFY(form.Frame2->isEnabled());
+             QStringList{errorReportText(places::StartUp, description, line)});
+    QVERIFY(!ui.askPasswordCheck->isChecked());
+    QVERIFY(ui.saveToFolderOption->isChecked());
+    QVERIFY(!ui.saveBesideSourceOption->isChecked());
+    QVERIFY(ui.outputFolderGroup->isEnabled());
     // The steps after the failing one still ran.
-    QCOMPARE(form.windowTitle(), QStringLiteral("Orvane"));
-    QCOMPARE(form.Text1->text(), desktopFolder());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Orvane"));
+    QCOMPARE(ui.outputFolderEdit->text(), desktopFolder());
 }
 
 void FormTest::unreadableStoreStillOpensTheWindow() {
-    FormFixture fx;
+    WindowFixture fx;
     // A folder where the store file should be: nothing can be read from it.
     QVERIFY(QDir().mkpath(fx.settingsFile()));
-    Form1& form = fx.load();
+    fx.load();
+    const Controls ui = fx.controls();
     QVERIFY(fx.dialogs.shown.isEmpty());
-    QVERIFY(form.Option1->isChecked());
-    QCOMPARE(form.Text1->text(), desktopFolder());
+    QVERIFY(ui.saveToFolderOption->isChecked());
+    QCOMPARE(ui.outputFolderEdit->text(), desktopFolder());
 }
 
 void FormTest::optionChangesAreStoredAtOnce() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.Option2->click();
+    WindowFixture fx;
+    fx.load();
+    const Controls ui = fx.controls();
+    ui.saveBesideSourceOption->click();
     QCOMPARE(fx.stored(Settings::kOption1), QStringLiteral("False"));
     QCOMPARE(fx.stored(Settings::kOption2), QStringLiteral("True"));
-    QVERIFY(!form.Frame2->isEnabled());
-    form.Option1->click();
+    QVERIFY(!ui.outputFolderGroup->isEnabled());
+    ui.saveToFolderOption->click();
     QCOMPARE(fx.stored(Settings::kOption1), QStringLiteral("True"));
     QCOMPARE(fx.stored(Settings::kOption2), QStringLiteral("False"));
-    QVERIFY(form.Frame2->isEnabled());
-    form.Check1->click();
+    QVERIFY(ui.outputFolderGroup->isEnabled());
+    ui.askPasswordCheck->click();
     QCOMPARE(fx.stored(Settings::kCheck1), QStringLiteral("1"));
-    form.Check1->click();
+    ui.askPasswordCheck->click();
     QCOMPARE(fx.stored(Settings::kCheck1), QStringLiteral("0"));
 
     // A second start shows what the first one left.
-    form.Option2->click();
-    form.Check1->click();
-    FormFixture again;
+    ui.saveBesideSourceOption->click();
+    ui.askPasswordCheck->click();
+    WindowFixture again;
     QFile::remove(again.settingsFile());
     QVERIFY(QFile::copy(fx.settingsFile(), again.settingsFile()));
-    Form1& second = again.load();
-    QVERIFY(second.Option2->isChecked());
-    QVERIFY(second.Check1->isChecked());
-    QVERIFY(!second.Frame2->isEnabled());
+    again.load();
+    const Controls ui2 = again.controls();
+    QVERIFY(ui2.saveBesideSourceOption->isChecked());
+    QVERIFY(ui2.askPasswordCheck->isChecked());
+    QVERIFY(!ui2.outputFolderGroup->isEnabled());
 }
 
 void FormTest::typingStoresEveryKeystroke() {
-    FormFixture fx;
+    WindowFixture fx;
     fx.writeSettingsFile("[Orvane]\nText1=\n");
-    Form1& form = fx.load();
+    fx.load();
+    const Controls ui = fx.controls();
     QStringList seen;
-    connect(form.Text1, &QLineEdit::textChanged, form.Text1,
+    connect(ui.outputFolderEdit, &QLineEdit::textChanged, ui.outputFolderEdit,
             [&] { seen << fx.stored(Settings::kText1); });
-    QTest::keyClicks(form.Text1, QStringLiteral("ab"));
+    QTest::keyClicks(ui.outputFolderEdit, QStringLiteral("ab"));
     QCOMPARE(seen, (QStringList{"a", "ab"}));
 }
 
 void FormTest::unwritableStoreKeepsTheOptionsWorking() {
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    fx.load();
+    const Controls ui = fx.controls();
     // Make the store's file a folder from now on: every write fails.
     QFile::remove(fx.settingsFile());
     QVERIFY(QDir().mkpath(fx.settingsFile()));
-    form.Option2->click();
-    form.Check1->click();
-    QTest::keyClicks(form.Text1, QStringLiteral("x"));
-    QVERIFY(form.Option2->isChecked());
-    QVERIFY(!form.Frame2->isEnabled());
-    QVERIFY(form.Check1->isChecked());
+    ui.saveBesideSourceOption->click();
+    ui.askPasswordCheck->click();
+    QTest::keyClicks(ui.outputFolderEdit, QStringLiteral("x"));
+    QVERIFY(ui.saveBesideSourceOption->isChecked());
+    QVERIFY(!ui.outputFolderGroup->isEnabled());
+    QVERIFY(ui.askPasswordCheck->isChecked());
     QVERIFY(fx.dialogs.shown.isEmpty());
 }
 
 void FormTest::windowLooksAsDesigned() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    QCOMPARE(form.windowTitle(), QStringLiteral("Orvane"));
-    QCOMPARE(form.applicationTitle(), QStringLiteral("Orvane"));
-    QCOMPARE(form.size(), QSize(536, 499));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
-    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(form.windowIcon().availableSizes(),
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Orvane"));
+    QCOMPARE(window.applicationTitle(), QStringLiteral("Orvane"));
+    QCOMPARE(window.size(), QSize(536, 499));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(window.windowIcon().availableSizes(),
              (QList<QSize>{{32, 32}, {48, 48}, {128, 128}, {256, 256}}));
-    QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(form.font().family(), QStringLiteral("Arial"));
-    QCOMPARE(form.font().pointSizeF(), 9.0);
-    QVERIFY(form.font().bold());
-    QCOMPARE(form.PushButton1->font().pointSizeF(), 11.25);
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(window.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(window.font().pointSizeF(), 9.0);
+    QVERIFY(window.font().bold());
+    QCOMPARE(ui.addFilesButton->font().pointSizeF(), 11.25);
 
     struct Expected {
         QWidget* widget;
@@ -234,23 +254,23 @@ void FormTest::windowLooksAsDesigned() {
         QString caption;
     };
     const QList<Expected> controls{
-        {form.ListView1, {8, 8, 520, 169}, {}},
-        {form.ProgressBar1, {8, 464, 520, 27}, {}},
-        {form.Frame3, {8, 247, 520, 49}, "Password Option"},
-        {form.Check1,
+        {ui.fileList, {8, 8, 520, 169}, {}},
+        {ui.progressBar, {8, 464, 520, 27}, {}},
+        {ui.passwordGroup, {8, 247, 520, 49}, "Password Option"},
+        {ui.askPasswordCheck,
          {16, 20, 401, 17},
          "Prompt for password because PDF files are password protected"},
-        {form.PushButton1, {8, 183, 256, 27}, "Add PDF File(s)"},
-        {form.PushButton4, {272, 183, 256, 27}, "Add All PDF File(s) In Folder"},
-        {form.PushButton2, {8, 429, 520, 27}, "Start Converting To PS"},
-        {form.PushButton3, {8, 217, 256, 27}, "Clear List"},
-        {form.PushButton5, {272, 217, 256, 27}, "Load Sample/Example Files"},
-        {form.Frame1, {8, 300, 520, 121}, "Save Option"},
-        {form.Frame2, {32, 34, 456, 54}, ""},
-        {form.Text1, {16, 20, 378, 23}, {}},
-        {form.PushButton6, {400, 20, 40, 23}, "..."},
-        {form.Option1, {16, 20, 241, 17}, "Save results to this folder:"},
-        {form.Option2, {16, 94, 241, 17}, "Save results in folder of original file"},
+        {ui.addFilesButton, {8, 183, 256, 27}, "Add PDF File(s)"},
+        {ui.addFolderButton, {272, 183, 256, 27}, "Add All PDF File(s) In Folder"},
+        {ui.convertButton, {8, 429, 520, 27}, "Start Converting To PS"},
+        {ui.clearButton, {8, 217, 256, 27}, "Clear List"},
+        {ui.samplesButton, {272, 217, 256, 27}, "Load Sample/Example Files"},
+        {ui.saveGroup, {8, 300, 520, 121}, "Save Option"},
+        {ui.outputFolderGroup, {32, 34, 456, 54}, ""},
+        {ui.outputFolderEdit, {16, 20, 378, 23}, {}},
+        {ui.browseButton, {400, 20, 40, 23}, "..."},
+        {ui.saveToFolderOption, {16, 20, 241, 17}, "Save results to this folder:"},
+        {ui.saveBesideSourceOption, {16, 94, 241, 17}, "Save results in folder of original file"},
     };
     for (const Expected& control : controls) {
         QCOMPARE(control.widget->geometry(), control.geometry);
@@ -259,28 +279,34 @@ void FormTest::windowLooksAsDesigned() {
         if (auto* frame = qobject_cast<QGroupBox*>(control.widget))
             QCOMPARE(frame->title(), control.caption);
     }
-    QCOMPARE(form.Frame2->parentWidget(), form.Frame1);
-    QCOMPARE(form.Check1->parentWidget(), form.Frame3);
-    QCOMPARE(form.Text1->parentWidget(), form.Frame2);
+    QCOMPARE(ui.outputFolderGroup->parentWidget(), ui.saveGroup);
+    QCOMPARE(ui.askPasswordCheck->parentWidget(), ui.passwordGroup);
+    QCOMPARE(ui.outputFolderEdit->parentWidget(), ui.outputFolderGroup);
 
-    QCOMPARE(form.ListView1->model()->columnCount(), 1);
-    QCOMPARE(form.ListView1->model()->headerData(0, Qt::Horizontal).toString(),
+    QCOMPARE(ui.fileList->model()->columnCount(), 1);
+    QCOMPARE(ui.fileList->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("PDF File(s)"));
-    QCOMPARE(form.ListView1->columnWidth(0), 7000 / 15);
-    QCOMPARE(form.ListView1->toolTip(),
+    QCOMPARE(ui.fileList->columnWidth(0), 7000 / 15);
+    QCOMPARE(ui.fileList->toolTip(),
              QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
                             "line to right and out of window to reveal full names."));
-    QCOMPARE(form.ProgressBar1->text(), QStringLiteral("Progress Bar"));
-    QCOMPARE(form.ProgressBar1->value(), 0);
+    // A row has no tip of its own: the instruction shows over the rows too.
+    window.addFiles({QStringLiteral("/docs/a.pdf")});
+    QVERIFY(
+        !ui.fileList->model()->data(ui.fileList->model()->index(0, 0), Qt::ToolTipRole).isValid());
+    QCOMPARE(ui.fileList->model()->data(ui.fileList->model()->index(0, 0)).toString(),
+             QStringLiteral("/docs/a.pdf"));
+    QCOMPARE(ui.progressBar->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(ui.progressBar->value(), 0);
 
-    form.showCentered();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.ListView1));
+    window.showCentered();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.fileList));
 
     // Tab walks the controls in their design order. The option group takes one stop.
-    const QList<QWidget*> order{form.Check1,      form.PushButton1, form.PushButton4,
-                                form.PushButton2, form.PushButton3, form.PushButton5,
-                                form.Text1,       form.PushButton6, form.Option1};
+    const QList<QWidget*> order{ui.askPasswordCheck, ui.addFilesButton, ui.addFolderButton,
+                                ui.convertButton,    ui.clearButton,    ui.samplesButton,
+                                ui.outputFolderEdit, ui.browseButton,   ui.saveToFolderOption};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -300,12 +326,12 @@ void FormTest::homePageOpensOnlyOnTheLuckyDraw_data() {
 void FormTest::homePageOpensOnlyOnTheLuckyDraw() {
     QFETCH(double, draw);
     QFETCH(bool, opens);
-    FormFixture fx;
+    WindowFixture fx;
     fx.random.value = draw;
     fx.load();
     QCOMPARE(fx.dialogs.opened.size(), opens ? 1 : 0);
     if (opens)
-        QCOMPARE(fx.dialogs.opened.first(), QUrl(Form1::kHomePage));
+        QCOMPARE(fx.dialogs.opened.first(), QUrl(MainWindow::kHomePage));
 }
 
 void FormTest::applicationTitleDropsTheLastWord_data() {
@@ -326,186 +352,272 @@ void FormTest::applicationTitleDropsTheLastWord_data() {
 void FormTest::applicationTitleDropsTheLastWord() {
     QFETCH(QString, name);
     QFETCH(QString, title);
-    QCOMPARE(Form1::applicationTitleFor(name), title);
+    QCOMPARE(MainWindow::applicationTitleFor(name), title);
 }
 
 void FormTest::hoverRuleSwitchesBetweenHandAndDefault() {
-    FormFixture fx;
+    WindowFixture fx;
     copyAsset(QStringLiteral("HAND-M.CUR"), fx.programFolder());
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
     QVERIFY(fx.dialogs.shown.isEmpty());
-    for (QPushButton* button : {form.PushButton1, form.PushButton2, form.PushButton3,
-                                form.PushButton4, form.PushButton5}) {
+    for (QPushButton* button : {ui.addFilesButton, ui.convertButton, ui.clearButton,
+                                ui.addFolderButton, ui.samplesButton}) {
         moveOver(button);
-        QCOMPARE(form.mousePointer(), pointer::Custom);
-        QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
-        QCOMPARE(form.cursor().hotSpot(), QPoint(12, 2));
-        moveOver(&form);
-        QCOMPARE(form.mousePointer(), pointer::Default);
+        QCOMPARE(window.mousePointer(), pointer::Custom);
+        QCOMPARE(window.cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(window.cursor().hotSpot(), QPoint(12, 2));
+        moveOver(&window);
+        QCOMPARE(window.mousePointer(), pointer::Default);
     }
     // Controls without a handler keep the hand; frames and the list give the default back.
-    moveOver(form.PushButton1);
-    moveOver(form.ProgressBar1);
-    moveOver(form.Check1);
-    QCOMPARE(form.mousePointer(), pointer::Custom);
-    moveOver(form.Frame3);
-    QCOMPARE(form.mousePointer(), pointer::Default);
-    moveOver(form.PushButton1);
-    moveOver(form.ListView1->viewport());
-    QCOMPARE(form.mousePointer(), pointer::Default);
-}
-
-void FormTest::hourglassIsLeftAloneByHover() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.setMousePointer(pointer::Hourglass);
-    for (QWidget* widget :
-         {static_cast<QWidget*>(form.PushButton2), static_cast<QWidget*>(&form),
-          static_cast<QWidget*>(form.Frame1), static_cast<QWidget*>(form.ListView1->viewport())}) {
-        moveOver(widget);
-        QCOMPARE(form.mousePointer(), pointer::Hourglass);
-        QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
-    }
+    moveOver(ui.addFilesButton);
+    moveOver(ui.progressBar);
+    moveOver(ui.askPasswordCheck);
+    QCOMPARE(window.mousePointer(), pointer::Custom);
+    moveOver(ui.passwordGroup);
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    moveOver(ui.addFilesButton);
+    moveOver(ui.fileList->viewport());
+    QCOMPARE(window.mousePointer(), pointer::Default);
 }
 
 void FormTest::missingCursorFileIsNoFailure() {
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
     QVERIFY(fx.dialogs.shown.isEmpty());
-    moveOver(form.PushButton1);
-    QCOMPARE(form.mousePointer(), pointer::Custom);
-    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor); // looks like the default pointer
+    moveOver(ui.addFilesButton);
+    QCOMPARE(window.mousePointer(), pointer::Custom);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor); // looks like the default pointer
 
     // A cursor file that is no picture is reported, and the window works on.
-    FormFixture broken;
+    WindowFixture broken;
     QFile junk(broken.programFolder() + QStringLiteral("/HAND-M.CUR"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not a cursor");
     junk.close();
     broken.load();
     QCOMPARE(broken.dialogs.messageTexts(),
-             QStringList{errorReportText(tags::FormLoad, QStringLiteral("Invalid picture"), 104)});
+             QStringList{errorReportText(places::StartUp, QStringLiteral("Invalid picture"), 104)});
 }
 
 void FormTest::skinFileRestylesTheWindow() {
-    FormFixture fx;
+    WindowFixture fx;
     QVERIFY(QDir().mkpath(fx.programFolder() + QStringLiteral("/x")));
     QFile skin(fx.programFolder() + QStringLiteral("/x/o.cjs"));
     QVERIFY(skin.open(QIODevice::WriteOnly));
     skin.write("QPushButton { color: rgb(1, 2, 3); }");
     skin.close();
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
     QVERIFY(fx.dialogs.shown.isEmpty());
     const QColor face = QApplication::palette().color(QPalette::Button);
-    QCOMPARE(form.palette().color(QPalette::Window), face);
-    QCOMPARE(form.Frame1->palette().color(QPalette::Window), face);
-    QCOMPARE(form.Option2->palette().color(QPalette::Window), face);
-    QVERIFY(form.styleSheet().contains(QStringLiteral("rgb(1, 2, 3)")));
+    QCOMPARE(window.palette().color(QPalette::Window), face);
+    QCOMPARE(ui.saveGroup->palette().color(QPalette::Window), face);
+    QCOMPARE(ui.saveBesideSourceOption->palette().color(QPalette::Window), face);
+    QVERIFY(window.styleSheet().contains(QStringLiteral("rgb(1, 2, 3)")));
 
     // A skin that cannot be read is reported at its line and changes nothing.
-    FormFixture locked;
+    WindowFixture locked;
     QVERIFY(QDir().mkpath(locked.programFolder() + QStringLiteral("/x/o.cjs/inner")));
-    Form1& plain = locked.load();
+    MainWindow& plain = locked.load();
     QVERIFY(locked.dialogs.shown.isEmpty()); // a folder is no skin file
     QCOMPARE(plain.palette().color(QPalette::Window), QColor(Qt::white));
 }
 
 void FormTest::listRemovesTheSelectedRow() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    FileListView* list = form.ListView1;
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
+    FileListView* list = ui.fileList;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint belowTheRows(20, list->viewport()->height() - 5);
 
     // Nothing to remove: no failure, no change.
-    form.ListView1_KeyDown(Qt::Key_Delete);
-    form.ListView1_DblClick();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, belowTheRows);
     QCOMPARE(list->count(), 0);
 
-    for (const char* path : {"/a.pdf", "/b.pdf", "/c.pdf", "/b.pdf"})
-        form.AddFileToList(QString::fromLatin1(path));
-    QCOMPARE(list->count(), 4);
-    QCOMPARE(list->text(4), QStringLiteral("/b.pdf")); // duplicates allowed, order kept
+    window.addFiles({"/a.pdf", "/b.pdf", "/c.pdf", "/b.pdf"});
+    // Duplicates allowed, order kept.
+    QCOMPARE(rowsOf(window), (QStringList{"/a.pdf", "/b.pdf", "/c.pdf", "/b.pdf"}));
 
     // No selection: nothing goes.
-    form.ListView1_KeyDown(Qt::Key_Delete);
+    QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(list->count(), 4);
 
     list->select(2);
-    form.ListView1_KeyDown(Qt::Key_A);
+    QTest::keyClick(list, Qt::Key_A);
     QCOMPARE(list->count(), 4);
     QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
-    QCOMPARE(list->count(), 3);
-    QCOMPARE(list->text(2), QStringLiteral("/c.pdf"));
+    QCOMPARE(rowsOf(window), (QStringList{"/a.pdf", "/c.pdf", "/b.pdf"}));
 
-    // A double-click anywhere, also below the rows, removes the selected row.
+    // A double-click on a row, or anywhere below the rows, removes the selected row.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(*list, 3));
+    QCOMPARE(rowsOf(window), (QStringList{"/a.pdf", "/c.pdf"}));
     list->select(1);
-    list->show();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       QPoint(20, list->viewport()->height() - 5));
-    QCOMPARE(list->count(), 2);
-    QCOMPARE(list->text(1), QStringLiteral("/c.pdf"));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, belowTheRows);
+    QCOMPARE(rowsOf(window), QStringList{"/c.pdf"});
+    QVERIFY(fx.dialogs.shown.isEmpty());
 }
 
-void FormTest::busyListRefusesRemoval() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.AddFileToList(QStringLiteral("/a.pdf"));
-    form.AddFileToList(QStringLiteral("/b.pdf"));
-    form.ListView1->select(1);
-    form.setMousePointer(pointer::Hourglass);
-    form.ListView1_KeyDown(Qt::Key_Delete);
-    form.ListView1_DblClick();
-    form.PushButton3->click();
-    QCOMPARE(form.ListView1->count(), 2);
-    QVERIFY(fx.dialogs.shown.isEmpty());
-    form.setMousePointer(pointer::Default);
-    form.ListView1_KeyDown(Qt::Key_Delete);
-    QCOMPARE(form.ListView1->count(), 1);
+void FormTest::busyWindowRefusesListEdits_data() {
+    QTest::addColumn<int>("activity");
+    QTest::newRow("converting") << int(Activity::Converting);
+    QTest::newRow("adding a folder") << int(Activity::AddingFolder);
+}
+
+// While a run waits in its password box, or a folder search has not come back yet, the rows stay
+// as they are and the pointer keeps its hourglass; rows may still be added. Once idle, the same
+// commands work again.
+void FormTest::busyWindowRefusesListEdits() {
+    QFETCH(int, activity);
+    const auto kind = static_cast<Activity::Kind>(activity);
+    WindowFixture fx;
+    copyAsset(QStringLiteral("HAND-M.CUR"), fx.programFolder());
+    fx.layConverter();
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
+    FileListView* list = ui.fileList;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QString work = fx.root.path() + QStringLiteral("/work");
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/found")));
+    const QString first = work + QStringLiteral("/first.pdf");
+    const QString second = work + QStringLiteral("/second.pdf");
+    const QString found = work + QStringLiteral("/found/found.pdf");
+    QVERIFY(makePdf(first, 1));
+    QVERIFY(QFile::copy(first, second));
+    QVERIFY(QFile::copy(first, found));
+    const QString late = QStringLiteral("/late/added.pdf");
+    window.addFiles({first, second});
+    list->select(1);
+    fx.dialogs.fileAnswers.enqueue({late});
+
+    bool checkedWhileBusy = false;
+    auto whileBusy = [&] {
+        QVERIFY(window.activity().is(kind));
+        QCOMPARE(window.mousePointer(), pointer::Hourglass);
+        for (QWidget* widget :
+             {static_cast<QWidget*>(ui.convertButton), static_cast<QWidget*>(&window),
+              static_cast<QWidget*>(ui.saveGroup), list->viewport()}) {
+            moveOver(widget);
+            QCOMPARE(window.mousePointer(), pointer::Hourglass);
+            QCOMPARE(window.cursor().shape(), Qt::WaitCursor);
+        }
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(*list, 1));
+        ui.clearButton->click();
+        QCOMPARE(rowsOf(window), (QStringList{first, second}));
+        QCOMPARE(list->selectedPosition(), 1);
+        ui.addFilesButton->click();
+        QCOMPARE(rowsOf(window), (QStringList{first, second, late}));
+        QCOMPARE(ui.convertButton->text(), kind == Activity::Converting
+                                               ? MainWindow::kStopCaption
+                                               : MainWindow::kStartCaption);
+        checkedWhileBusy = true;
+    };
+
+    if (kind == Activity::Converting) {
+        ui.askPasswordCheck->click();
+        ui.saveBesideSourceOption->click();
+        bool asked = false;
+        fx.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
+            if (box.kind == QLatin1String("input") && !std::exchange(asked, true))
+                whileBusy();
+        };
+        ui.convertButton->click();
+    } else {
+        fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+        fx.dialogs.folderAnswers.enqueue(work + QStringLiteral("/found"));
+        ui.addFolderButton->click();
+        // The search's rows and its end come through the event loop, which has not run yet.
+        whileBusy();
+    }
+    QVERIFY(waitUntilIdle(window));
+    fx.dialogs.whileShown = {};
+    QVERIFY(checkedWhileBusy);
+
+    QStringList rows{first, second, late};
+    if (kind == Activity::Converting) {
+        // The row added during the run was not part of it.
+        QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Done."});
+        QVERIFY(QFile::exists(work + QStringLiteral("/first.ps")));
+        QVERIFY(QFile::exists(work + QStringLiteral("/second.ps")));
+    } else {
+        QVERIFY(fx.dialogs.messages().isEmpty());
+        rows.append(found);
+    }
+    QCOMPARE(rowsOf(window), rows);
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
+    QCOMPARE(window.mousePointer(), pointer::Default);
+    moveOver(ui.convertButton);
+    QCOMPARE(window.mousePointer(), pointer::Custom);
+
+    // Idle again: Delete, double-click and Clear List work.
+    list->select(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    rows.removeFirst();
+    QCOMPARE(rowsOf(window), rows);
+    list->select(1);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(*list, 1));
+    rows.removeFirst();
+    QCOMPARE(rowsOf(window), rows);
+    ui.clearButton->click();
+    QCOMPARE(list->count(), 0);
 }
 
 void FormTest::clearListEmptiesTheList() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.PushButton3->click(); // empty list: nothing to do
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
+    ui.clearButton->click(); // empty list: nothing to do
     for (int i = 0; i < 50; ++i)
-        form.AddFileToList(QStringLiteral("/f%1.pdf").arg(i));
-    form.PushButton3->click();
-    QCOMPARE(form.ListView1->count(), 0);
+        window.addFiles({QStringLiteral("/f%1.pdf").arg(i)});
+    ui.clearButton->click();
+    QCOMPARE(ui.fileList->count(), 0);
     QVERIFY(fx.dialogs.shown.isEmpty());
 }
 
 void FormTest::listPositionsOutsideTheRowsFail() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.AddFileToList(QStringLiteral("/a.pdf"));
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    const Controls ui = fx.controls();
+    window.addFiles({QStringLiteral("/a.pdf")});
     for (int position : {0, 2, -1}) {
         try {
-            form.ListView1->text(position);
+            ui.fileList->text(position);
             QFAIL("no failure");
         } catch (const Failure& failure) {
             QCOMPARE(failure.number(), err::IndexOutOfBounds);
         }
     }
-    QCOMPARE(form.ListView1->text(1), QStringLiteral("/a.pdf"));
+    QCOMPARE(ui.fileList->text(1), QStringLiteral("/a.pdf"));
 }
 
 void FormTest::progressBarTextReachesAssistiveTechnology() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    form.ProgressBar1->setPercent(100.0 / 3);
-    form.ProgressBar1->setCaption(QStringLiteral("Processing: a.pdf"));
-    QCOMPARE(form.ProgressBar1->value(), 33);
-    QCOMPARE(form.ProgressBar1->percent(), 100.0 / 3);
-    QCOMPARE(form.ProgressBar1->text(), QStringLiteral("Processing: a.pdf"));
-    QCOMPARE(form.ProgressBar1->accessibleDescription(), QStringLiteral("Processing: a.pdf"));
+    WindowFixture fx;
+    fx.load();
+    const Controls ui = fx.controls();
+    ui.progressBar->setPercent(100.0 / 3);
+    ui.progressBar->setCaption(QStringLiteral("Processing: a.pdf"));
+    QCOMPARE(ui.progressBar->value(), 33);
+    QCOMPARE(ui.progressBar->percent(), 100.0 / 3);
+    QCOMPARE(ui.progressBar->text(), QStringLiteral("Processing: a.pdf"));
+    QCOMPARE(ui.progressBar->accessibleDescription(), QStringLiteral("Processing: a.pdf"));
 }
 
 void FormTest::browseButtonDoesNothing() {
-    FormFixture fx;
-    Form1& form = fx.load();
-    const QString before = form.Text1->text();
-    form.PushButton6->click();
+    WindowFixture fx;
+    fx.load();
+    const Controls ui = fx.controls();
+    const QString before = ui.outputFolderEdit->text();
+    ui.browseButton->click();
     QVERIFY(fx.dialogs.shown.isEmpty());
-    QCOMPARE(form.Text1->text(), before);
+    QCOMPARE(ui.outputFolderEdit->text(), before);
 }
 
 QTEST_MAIN(FormTest)

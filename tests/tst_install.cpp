@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "filelist/SampleFiles.h"
 
 #include <QDir>
@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,6 +57,40 @@ QString desktopEntry(const QString& path, const QString& key) {
     return {};
 }
 
+// One alternative of a Debian relation field, e.g. "libqt6core6 (>= 6.4.0)".
+struct Alternative {
+    QString package;
+    QString relation; // "<<", "<=", "=", ">=", ">>" or empty
+    QString version;
+};
+
+// The groups of a relation field ("a (>= 1), b | c"), each a list of alternatives.
+QList<QList<Alternative>> relationGroups(const QString& field) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^([a-z0-9][a-z0-9+.-]+)(?::[a-z0-9-]+)?\s*(?:\(\s*(<<|<=|=|>=|>>)\s*([^)\s]+)\s*\))?$)"));
+    QList<QList<Alternative>> groups;
+    for (const QString& group : field.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QList<Alternative> alternatives;
+        for (const QString& text : group.split(QLatin1Char('|'))) {
+            const QRegularExpressionMatch match = pattern.match(text.trimmed());
+            // An unreadable alternative stays in as its text, to fail by that name.
+            alternatives.append(match.hasMatch() ? Alternative{match.captured(1), match.captured(2),
+                                                               match.captured(3)}
+                                                 : Alternative{text.trimmed(), {}, {}});
+        }
+        groups.append(alternatives);
+    }
+    return groups;
+}
+
+QStringList packageNames(const QList<QList<Alternative>>& groups) {
+    QStringList names;
+    for (const QList<Alternative>& group : groups)
+        for (const Alternative& alternative : group)
+            names.append(alternative.package);
+    return names;
+}
+
 } // namespace
 
 // Installs this build tree into a temporary prefix and packages it, and checks the layout that the
@@ -69,12 +104,21 @@ private slots:
     void binLinkLeadsToTheProgram();
     void desktopEntryAndIconsAreInPlace();
     void installedProgramFindsItsSamplesThroughTheLink();
-    void debianPackageNamesItsDependencies();
+    void debianPackageHoldsTheInstalledLayout();
+    void debianPackageDependsOnTheLibrariesTheProgramLoads();
+    void debianDependenciesAreSatisfiedHere();
 
 private:
+    // Packages the build tree once.
+    void package();
+    QString dependsField();
+
     QTemporaryDir m_root;
     QString m_usr;
     QString m_private;
+    QString m_dpkgDeb;
+    QString m_deb;
+    bool m_packaged = false;
 };
 
 void InstallTest::initTestCase() {
@@ -92,6 +136,7 @@ void InstallTest::initTestCase() {
     QVERIFY(files.hasNext());
     m_private = files.nextFileInfo().absolutePath();
     QVERIFY(!files.hasNext());
+    m_dpkgDeb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
 }
 
 void InstallTest::buildTreeHoldsTheCompanions() {
@@ -176,10 +221,7 @@ void InstallTest::installedProgramFindsItsSamplesThroughTheLink() {
     // The first start records the sample folder it found beside its real self.
     const QString store =
         config.path() + QLatin1Char('/') + Settings::kApplication + QStringLiteral(".ini");
-    auto recorded = [&] {
-        return UnscrambleText(Settings(config.path()).read(Settings::kSnapshot, QString()),
-                              kSampleKey);
-    };
+    auto recorded = [&] { return UnscrambleText(Settings(config.path()).snapshot(), kSampleKey); };
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(store).exists() && !recorded().isEmpty(), 60000);
     program.kill();
     program.waitForFinished();
@@ -192,10 +234,13 @@ void InstallTest::installedProgramFindsItsSamplesThroughTheLink() {
     QCOMPARE(paths, expected);
 }
 
-void InstallTest::debianPackageNamesItsDependencies() {
-    const QString dpkgDeb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
-    if (dpkgDeb.isEmpty())
-        QSKIP("dpkg-deb is not installed");
+void InstallTest::package() {
+    // One attempt: cpack builds the whole tree first, which is slow to fail twice.
+    if (m_packaged) {
+        QVERIFY2(!m_deb.isEmpty(), "cpack failed in an earlier test");
+        return;
+    }
+    m_packaged = true;
     const QString out = m_root.path() + QStringLiteral("/package");
     const Run pack =
         run(QStringLiteral(ORVANE_CPACK),
@@ -204,17 +249,22 @@ void InstallTest::debianPackageNamesItsDependencies() {
     QVERIFY2(pack.exitCode == 0, qPrintable(pack.output));
     const QStringList packages = QDir(out).entryList({QStringLiteral("orvane_*.deb")}, QDir::Files);
     QCOMPARE(packages.size(), 1);
-    const QString deb = out + QLatin1Char('/') + packages.first();
+    m_deb = out + QLatin1Char('/') + packages.first();
+}
 
-    const Run depends = run(dpkgDeb, {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
-    QCOMPARE(depends.exitCode, 0);
-    for (const QString& package :
-         {QStringLiteral("poppler-utils"), QStringLiteral("fonts-liberation"),
-          QStringLiteral("libqt6widgets6"), QStringLiteral("libqt6gui6"),
-          QStringLiteral("libqt6core6")})
-        QVERIFY2(depends.output.contains(package), qPrintable(depends.output));
+QString InstallTest::dependsField() {
+    const Run depends =
+        run(m_dpkgDeb, {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")});
+    return depends.exitCode == 0 ? depends.output.trimmed() : QString();
+}
 
-    const Run listing = run(dpkgDeb, {QStringLiteral("--contents"), deb});
+void InstallTest::debianPackageHoldsTheInstalledLayout() {
+    if (m_dpkgDeb.isEmpty())
+        QSKIP("dpkg-deb is not installed");
+    package();
+    if (QTest::currentTestFailed())
+        return;
+    const Run listing = run(m_dpkgDeb, {QStringLiteral("--contents"), m_deb});
     QCOMPARE(listing.exitCode, 0);
     // The package holds what the install laid out, below /usr.
     const QString privateDir = QStringLiteral("./usr/") + QDir(m_usr).relativeFilePath(m_private);
@@ -229,6 +279,100 @@ void InstallTest::debianPackageNamesItsDependencies() {
           QStringLiteral("./usr/share/icons/hicolor/256x256/apps/org.orvane.Orvane.png\n")})
         QVERIFY2(listing.output.contains(entry),
                  qPrintable(entry + QStringLiteral(" in\n") + listing.output));
+}
+
+void InstallTest::debianPackageDependsOnTheLibrariesTheProgramLoads() {
+    if (m_dpkgDeb.isEmpty())
+        QSKIP("dpkg-deb is not installed");
+    package();
+    if (QTest::currentTestFailed())
+        return;
+    const QString depends = dependsField();
+    const QStringList named = packageNames(relationGroups(depends));
+    for (const QString& package :
+         {QStringLiteral("poppler-utils"), QStringLiteral("fonts-liberation"),
+          QStringLiteral("libqt6widgets6"), QStringLiteral("libqt6gui6"),
+          QStringLiteral("libqt6dbus6"), QStringLiteral("libqt6core6")})
+        QVERIFY2(named.contains(package), qPrintable(package + QStringLiteral(" in ") + depends));
+
+    // Every Qt library the program itself asks for comes with a package the .deb names, however
+    // many Qt modules it comes to link.
+    const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (readelf.isEmpty() || ldd.isEmpty())
+        QSKIP("readelf or ldd is not installed");
+    const QString program = m_private + QStringLiteral("/orvane");
+    const Run dynamic = run(readelf, {QStringLiteral("--dynamic"), program});
+    QCOMPARE(dynamic.exitCode, 0);
+    static const QRegularExpression neededPattern(QStringLiteral(R"(\(NEEDED\).*\[(.+)\])"));
+    QStringList qtLibraries;
+    for (auto it = neededPattern.globalMatch(dynamic.output); it.hasNext();) {
+        const QString library = it.next().captured(1);
+        if (library.startsWith(QStringLiteral("libQt6")))
+            qtLibraries.append(library);
+    }
+    QVERIFY2(qtLibraries.contains(QStringLiteral("libQt6DBus.so.6")), qPrintable(dynamic.output));
+
+    const Run loaded = run(ldd, {program});
+    QCOMPARE(loaded.exitCode, 0);
+    for (const QString& library : std::as_const(qtLibraries)) {
+        const QRegularExpression where(QRegularExpression::escape(library) +
+                                       QStringLiteral(R"( => (\S+))"));
+        const QString path = where.match(loaded.output).captured(1);
+        QVERIFY2(!path.isEmpty(), qPrintable(library + QStringLiteral(" in\n") + loaded.output));
+        // dpkg knows the file under its real name, not through the /lib link or the soname.
+        const Run owner = run(QStringLiteral("dpkg"),
+                              {QStringLiteral("-S"), QFileInfo(path).canonicalFilePath()});
+        QVERIFY2(owner.exitCode == 0, qPrintable(owner.output));
+        const QString package = owner.output.section(QLatin1Char(':'), 0, 0).trimmed();
+        QVERIFY2(named.contains(package),
+                 qPrintable(library + QStringLiteral(" comes with ") + package +
+                            QStringLiteral(", which is not in ") + depends));
+    }
+}
+
+void InstallTest::debianDependenciesAreSatisfiedHere() {
+    if (m_dpkgDeb.isEmpty())
+        QSKIP("dpkg-deb is not installed");
+    package();
+    if (QTest::currentTestFailed())
+        return;
+    // The machine that built the package can install it: each group of Depends has an installed
+    // alternative in a fitting version. A misspelt or made-up name fails here.
+    const QString depends = dependsField();
+    const QList<QList<Alternative>> groups = relationGroups(depends);
+    QVERIFY2(!groups.isEmpty(), qPrintable(depends));
+    for (const QList<Alternative>& group : groups) {
+        QStringList tried;
+        bool satisfied = false;
+        for (const Alternative& alternative : group) {
+            const Run query = run(QStringLiteral("dpkg-query"),
+                                  {QStringLiteral("--show"),
+                                   QStringLiteral("--showformat=${db:Status-Abbrev} ${Version}\n"),
+                                   alternative.package});
+            QStringList installed; // one version per architecture
+            for (const QString& line : query.output.split(QLatin1Char('\n'))) {
+                if (query.exitCode == 0 && line.startsWith(QStringLiteral("ii ")))
+                    installed.append(line.section(QLatin1Char(' '), -1).trimmed());
+            }
+            if (installed.isEmpty())
+                tried.append(alternative.package + QStringLiteral(" is not installed"));
+            for (const QString& version : std::as_const(installed)) {
+                satisfied =
+                    alternative.relation.isEmpty() ||
+                    run(QStringLiteral("dpkg"), {QStringLiteral("--compare-versions"), version,
+                                                 alternative.relation, alternative.version})
+                            .exitCode == 0;
+                if (satisfied)
+                    break;
+                tried.append(alternative.package + QStringLiteral(" is at ") + version);
+            }
+            if (satisfied)
+                break;
+        }
+        QVERIFY2(satisfied,
+                 qPrintable(tried.join(QStringLiteral(", ")) + QStringLiteral(" for ") + depends));
+    }
 }
 
 QTEST_MAIN(InstallTest)

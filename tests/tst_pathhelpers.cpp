@@ -12,6 +12,8 @@ class TestPathHelpers : public QObject {
 private slots:
     void textHelpers_data();
     void textHelpers();
+    void companionPath_data();
+    void companionPath();
     void isFolder_data();
     void isFolder();
 };
@@ -108,6 +110,47 @@ void TestPathHelpers::textHelpers() {
         QFAIL("unknown helper");
     QCOMPARE(result, expected);
     QCOMPARE(argument, before);
+}
+
+void TestPathHelpers::companionPath_data() {
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "/opt/orvane"
+                           << "pdftops"
+                           << "/opt/orvane/pdftops";
+    QTest::newRow("folder with separator") << "/opt/orvane/"
+                                           << "pdftops"
+                                           << "/opt/orvane/pdftops";
+    // One pass, as every joined path: three separators in a row leave two.
+    QTest::newRow("folder with two separators") << "/opt/orvane//"
+                                                << "pdftops"
+                                                << "/opt/orvane//pdftops";
+    QTest::newRow("doubled separator inside") << "/opt//orvane"
+                                              << "drag.ico"
+                                              << "/opt/orvane/drag.ico";
+    QTest::newRow("root") << "/"
+                          << "pdftops"
+                          << "/pdftops";
+    QTest::newRow("root given twice") << "//"
+                                      << "pdftops"
+                                      << "/pdftops";
+    QTest::newRow("relative folder") << "build/bin"
+                                     << "HAND-M.CUR"
+                                     << "build/bin/HAND-M.CUR";
+    QTest::newRow("spaces and non-ASCII") << "/home/jürgen/My Tools"
+                                          << "drag.ico"
+                                          << "/home/jürgen/My Tools/drag.ico";
+    QTest::newRow("backslash is a character") << "/opt/a\\b"
+                                              << "pdftops"
+                                              << "/opt/a\\b/pdftops";
+}
+
+void TestPathHelpers::companionPath() {
+    QFETCH(QString, programFolder);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(orvane::companionPath(programFolder, name), expected);
 }
 
 void TestPathHelpers::isFolder_data() {

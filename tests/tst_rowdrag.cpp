@@ -1,14 +1,23 @@
+#include "base/ReportPlaces.h"
+#include "convert/ConverterArguments.h"
 #include "filelist/FileListView.h"
-#include "support/FormFixture.h"
+#include "filelist/RowDrag.h"
+#include "support/PdfMaker.h"
+#include "support/WindowFixture.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
-#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QtTest>
 
 using namespace orvane;
-using orvane::test::FormFixture;
+using namespace orvane::test;
 
 namespace {
 
@@ -18,11 +27,10 @@ struct Window {
         if (withDragPointer)
             QFile::copy(QStringLiteral(ORVANE_ASSETS "/drag.ico"),
                         fx.programFolder() + QStringLiteral("/drag.ico"));
-        form = &fx.load();
-        list = form->ListView1;
-        for (const QString& row : rows)
-            form->AddFileToList(row);
-        form->show();
+        window = &fx.load();
+        list = fx.controls().fileList;
+        window->addFiles(rows);
+        window->show();
     }
 
     QWidget* viewport() const { return list->viewport(); }
@@ -35,7 +43,7 @@ struct Window {
     int rowHeight() const { return list->visualRect(list->rows()->index(0, 0)).height(); }
 
     void press(const QPoint& at) { QTest::mousePress(viewport(), Qt::LeftButton, {}, at); }
-    // QTest's own move carries no held button, which is what a drag is about.
+    // A move with the button held, which is what a drag is about.
     void moveTo(const QPoint& at, Qt::MouseButtons held = Qt::LeftButton) {
         QMouseEvent move(QEvent::MouseMove, at, viewport()->mapToGlobal(at), Qt::NoButton, held,
                          Qt::NoModifier);
@@ -50,15 +58,10 @@ struct Window {
         release(over.isEmpty() ? centre(from) : centre(over.last()));
     }
 
-    QStringList rows() const {
-        QStringList texts;
-        for (int position = 1; position <= list->count(); ++position)
-            texts.append(list->text(position));
-        return texts;
-    }
+    QStringList rows() const { return rowsOf(*list); }
 
-    FormFixture fx;
-    Form1* form = nullptr;
+    WindowFixture fx;
+    MainWindow* window = nullptr;
     FileListView* list = nullptr;
 };
 
@@ -83,6 +86,9 @@ private slots:
     void removedRowIsNoLongerDragged();
     void listScrollsOneRowPastTheEdge_data();
     void listScrollsOneRowPastTheEdge();
+    void rowsStayWhileFilesAreCollected_data();
+    void rowsStayWhileFilesAreCollected();
+    void rowsStayDuringAConversionRun();
 };
 
 void RowDragTest::dragExchangesRows_data() {
@@ -196,8 +202,7 @@ void RowDragTest::draggedRowStaysChosenAfterRelease() {
 void RowDragTest::removedRowIsNoLongerDragged() {
     Window w({"A", "B", "C", "D"});
     w.drag(2, {});
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.list, &del);
+    QTest::keyClick(w.list, Qt::Key_Delete);
     QCOMPARE(w.rows(), (QStringList{"A", "C", "D"}));
 
     w.press(w.belowLastRow());
@@ -239,8 +244,8 @@ void RowDragTest::listScrollsOneRowPastTheEdge() {
     QFETCH(int, shift);
 
     Window w(numbered(30));
-    w.form->move(100, windowTop);
-    QVERIFY(QTest::qWaitForWindowExposed(w.form));
+    w.window->move(100, windowTop);
+    QVERIFY(QTest::qWaitForWindowExposed(w.window));
     w.list->verticalScrollBar()->setValue(scrolledTo);
     const int first = w.list->firstVisiblePosition();
     const int last = w.list->lastVisiblePosition();
@@ -275,6 +280,127 @@ void RowDragTest::listScrollsOneRowPastTheEdge() {
     QCOMPARE(w.list->text(onto), dragged);
     QCOMPARE(w.list->firstVisiblePosition(), first + shift);
     QCOMPARE(w.list->lastVisiblePosition(), last + shift);
+}
+
+void RowDragTest::rowsStayWhileFilesAreCollected_data() {
+    QTest::addColumn<bool>("byDrop");
+    QTest::newRow("a dropped folder") << true;
+    QTest::newRow("Add All PDF File(s) In Folder") << false;
+}
+
+void RowDragTest::rowsStayWhileFilesAreCollected() {
+    QFETCH(bool, byDrop);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("found.pdf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QStringList abcd{"A", "B", "C", "D"};
+    Window w(abcd);
+    // A row chosen before the search starts.
+    w.drag(2, {});
+
+    if (byDrop) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(folder.path())});
+        const QPoint at = w.viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        w.fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+        w.fx.dialogs.folderAnswers.enqueue(folder.path());
+        w.fx.controls().addFolderButton->click();
+    }
+    // The search is done on the window's thread only once the event loop has run again, so
+    // until then the window is busy for certain.
+    QVERIFY(!w.window->activity().isIdle());
+
+    // The row chosen before, and a freshly pressed one, both stay.
+    w.press(w.belowLastRow());
+    w.moveTo(w.centre(4));
+    w.release(w.centre(4));
+    QCOMPARE(w.rows(), abcd);
+    w.press(w.centre(1));
+    QVERIFY(w.list->mousePointer() != pointer::Custom);
+    w.moveTo(w.centre(2));
+    w.moveTo(w.centre(3));
+    w.release(w.centre(3));
+    QCOMPARE(w.rows(), abcd);
+
+    QVERIFY(waitUntilIdle(*w.window));
+    const QStringList expected = abcd + QStringList{folder.filePath(QStringLiteral("found.pdf"))};
+    QCOMPARE(w.rows(), expected);
+    // Idle again: the next drag swaps.
+    w.drag(1, {3});
+    QCOMPARE(w.rows(), (QStringList{"C", "B", "A", "D", expected.last()}));
+    QVERIFY(w.fx.dialogs.messages().isEmpty());
+}
+
+void RowDragTest::rowsStayDuringAConversionRun() {
+    QTemporaryDir sources;
+    QStringList paths;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
+        paths.append(sources.filePath(QLatin1String(name)));
+        QVERIFY(makePdf(paths.last(), 1));
+    }
+    QTemporaryDir out;
+    Window w(paths);
+    w.fx.layConverter();
+    Controls ui = w.fx.controls();
+    ui.outputFolderEdit->setText(out.path());
+    ui.saveToFolderOption->setChecked(true);
+    ui.askPasswordCheck->setChecked(true);
+    // A row chosen before the run.
+    w.drag(2, {});
+
+    bool busy = false;
+    bool customPointer = true;
+    QStringList rowsAfterChosenRowDrag;
+    QStringList rowsAfterFreshDrag;
+    w.fx.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
+        // While the password box of the first file is open, the run is in progress.
+        if (box.kind != QLatin1String("input") || box.text != passwordPrompt(paths.first()))
+            return;
+        busy = !w.window->activity().isIdle();
+        w.press(w.belowLastRow());
+        w.moveTo(w.centre(1));
+        w.moveTo(w.centre(4));
+        w.release(w.centre(4));
+        rowsAfterChosenRowDrag = w.rows();
+        w.press(w.centre(1));
+        customPointer = w.list->mousePointer() == pointer::Custom;
+        w.moveTo(w.centre(2));
+        w.moveTo(w.centre(3));
+        w.release(w.centre(3));
+        rowsAfterFreshDrag = w.rows();
+    };
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(*w.window));
+
+    QVERIFY(busy);
+    QVERIFY(!customPointer);
+    QCOMPARE(rowsAfterChosenRowDrag, paths);
+    QCOMPARE(rowsAfterFreshDrag, paths);
+    QCOMPARE(w.rows(), paths);
+    // Every file was asked for once, in list order, and gave its one result.
+    QStringList prompts;
+    for (const ScriptedDialogs::Shown& box : std::as_const(w.fx.dialogs.shown))
+        if (box.kind == QLatin1String("input"))
+            prompts.append(box.text);
+    QStringList expectedPrompts;
+    for (const QString& path : paths)
+        expectedPrompts.append(passwordPrompt(path));
+    QCOMPARE(prompts, expectedPrompts);
+    QCOMPARE(w.fx.dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(entries(out.path()), (QStringList{"a.ps", "b.ps", "c.ps", "d.ps"}));
+    for (const QString& result : entries(out.path()))
+        QVERIFY2(postScriptPageCount(out.filePath(result)) == 1, qPrintable(result));
+
+    // After the run the rows move again.
+    w.drag(1, {3});
+    QCOMPARE(w.rows(), (QStringList{paths[2], paths[1], paths[0], paths[3]}));
 }
 
 QTEST_MAIN(RowDragTest)

@@ -1,7 +1,10 @@
+#include "base/ErrorReport.h"
+#include "base/Failure.h"
+#include "base/ReportPlaces.h"
 #include "filelist/FileListView.h"
 #include "filelist/SampleFiles.h"
 #include "fs/FileTests.h"
-#include "support/FormFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +15,19 @@
 #include <QtTest>
 
 using namespace orvane;
-using orvane::test::FormFixture;
+using namespace orvane::test;
 
 namespace {
 
-QString samplesOf(const FormFixture& fx) {
+QString samplesOf(const WindowFixture& fx) {
     return fx.programFolder() + QStringLiteral("/Samples");
 }
 
-// Lays empty files (and folders, for names ending in "/") into the fixture's sample folder.
-void laySamples(const FormFixture& fx, const QStringList& names) {
-    QDir().mkpath(samplesOf(fx));
+// Lays empty files (and folders, for names ending in "/") into a sample folder.
+void laySamples(const QString& samples, const QStringList& names) {
+    QDir().mkpath(samples);
     for (const QString& name : names) {
-        const QString path = samplesOf(fx) + QLatin1Char('/') + name;
+        const QString path = samples + QLatin1Char('/') + name;
         if (name.endsWith(QLatin1Char('/'))) {
             QVERIFY(QDir().mkpath(path));
             continue;
@@ -34,18 +37,19 @@ void laySamples(const FormFixture& fx, const QStringList& names) {
     }
 }
 
-QStringList samplePaths(const FormFixture& fx, const QStringList& names) {
+void laySamples(const WindowFixture& fx, const QStringList& names) {
+    laySamples(samplesOf(fx), names);
+}
+
+QStringList samplePathsIn(const QString& samples, const QStringList& names) {
     QStringList paths;
     for (const QString& name : names)
-        paths.append(samplesOf(fx) + QLatin1Char('/') + name);
+        paths.append(samples + QLatin1Char('/') + name);
     return paths;
 }
 
-QStringList rows(const Form1& form) {
-    QStringList texts;
-    for (int position = 1; position <= form.ListView1->count(); ++position)
-        texts.append(form.ListView1->text(position));
-    return texts;
+QStringList samplePaths(const WindowFixture& fx, const QStringList& names) {
+    return samplePathsIn(samplesOf(fx), names);
 }
 
 QStringList sorted(QStringList list) {
@@ -54,16 +58,16 @@ QStringList sorted(QStringList list) {
 }
 
 // The plain record that the store holds.
-QString plainRecord(const FormFixture& fx) {
+QString plainRecord(const WindowFixture& fx) {
     return UnscrambleText(fx.stored(Settings::kSnapshot), kSampleKey);
 }
 
-int questionsAsked(FormFixture& fx) {
+int questionsAsked(WindowFixture& fx) {
     int count = 0;
     for (const auto& box : fx.dialogs.shown) {
         if (box.kind == QLatin1String("question")) {
             ++count;
-            if (box.caption != fx.form().applicationTitle() || box.text != kOpenSamplesQuestion)
+            if (box.caption != fx.window().applicationTitle() || box.text != kOpenSamplesQuestion)
                 return -1;
         }
     }
@@ -82,7 +86,7 @@ private slots:
     void pathsComeBackUnchanged();
     void tooLongTextOverflows_data();
     void tooLongTextOverflows();
-    void eventsRunWhileScrambling();
+    void noEventsRunWhileScrambling();
 
     void firstStartRecordsTheFilesOfTheSampleFolder();
     void recordIsKeptOnceWritten();
@@ -98,7 +102,7 @@ private slots:
     void badRecordAddsNothing();
     void overlongRecordIsReportedByTheButton();
     void overlongSampleFolderIsReportedByTheStartUp();
-    void closingWhileUnscramblingAsksNothing();
+    void recordAndLoadWithoutAWindow();
 
     void shippedSamplesConvert_data();
     void shippedSamplesConvert();
@@ -209,25 +213,28 @@ void SamplesTest::tooLongTextOverflows() {
     QVERIFY(expectOverflow([&] { UnscrambleText(stored, kSampleKey); }));
 }
 
-void SamplesTest::eventsRunWhileScrambling() {
+void SamplesTest::noEventsRunWhileScrambling() {
+    // Long enough that a pause for events anywhere in the loop would have come.
+    const QString plain(20000, QLatin1Char('x'));
     bool ran = false;
     QTimer::singleShot(0, this, [&] { ran = true; });
-    ScrambleText(QStringLiteral("x"), kSampleKey);
-    QVERIFY(ran);
-    ran = false;
-    QTimer::singleShot(0, this, [&] { ran = true; });
-    UnscrambleText(QStringLiteral("x"), kSampleKey);
-    QVERIFY(ran);
+    const QString scrambled = ScrambleText(plain, kSampleKey);
+    QVERIFY(!ran);
+    QCOMPARE(UnscrambleText(scrambled, kSampleKey), plain);
+    QVERIFY(!ran);
+    // The timer was live all along: it fires once the event loop runs.
+    QTRY_VERIFY(ran);
 }
 
 void SamplesTest::firstStartRecordsTheFilesOfTheSampleFolder() {
-    FormFixture fx;
+    WindowFixture fx;
     // A hidden file and a name without a dot count as files; a folder does not.
     laySamples(fx, {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral(".thumbs.db"),
                     QStringLiteral("README"), QStringLiteral("nested/")});
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
     QVERIFY(fx.dialogs.shown.isEmpty());
-    QCOMPARE(form.ListView1->count(), 0);
+    QCOMPARE(ui.fileList->count(), 0);
 
     const QString plain = plainRecord(fx);
     QVERIFY(!plain.startsWith(QLatin1Char('|')) && !plain.endsWith(QLatin1Char('|')));
@@ -237,55 +244,57 @@ void SamplesTest::firstStartRecordsTheFilesOfTheSampleFolder() {
                                      QStringLiteral(".thumbs.db"), QStringLiteral("README")})));
     // In the order the folder lists them, which is also the order they are loaded in.
     QCOMPARE(recorded, samplePaths(fx, GetFilesInFolder(samplesOf(fx), QStringLiteral("*.*"))));
-    form.PushButton5_Click();
-    QCOMPARE(rows(form), recorded);
+    ui.samplesButton->click();
+    QCOMPARE(rowsOf(window), recorded);
 }
 
 void SamplesTest::recordIsKeptOnceWritten() {
-    FormFixture fx;
+    WindowFixture fx;
     laySamples(fx, {QStringLiteral("a.pdf")});
     fx.load();
     const QString first = fx.stored(Settings::kSnapshot);
 
     laySamples(fx, {QStringLiteral("b.pdf")});
     Settings store(fx.configFolder());
-    Form1 again({fx.dialogs, fx.random, store, fx.programFolder()});
-    again.Form_Load();
+    MainWindow again(Environment{fx.dialogs, fx.random, store, fx.programFolder()});
+    again.load();
     QCOMPARE(fx.stored(Settings::kSnapshot), first);
     QCOMPARE(plainRecord(fx), samplePaths(fx, {QStringLiteral("a.pdf")}).first());
 }
 
 void SamplesTest::missingSampleFolderRecordsNothingAndStillAsks() {
-    FormFixture fx;
-    Form1& form = fx.load();
+    WindowFixture fx;
+    fx.load();
+    Controls ui = fx.controls();
     QVERIFY(fx.storedContains(Settings::kSnapshot));
     QCOMPARE(fx.stored(Settings::kSnapshot), QString());
-    form.PushButton5_Click();
-    QCOMPARE(form.ListView1->count(), 0);
+    ui.samplesButton->click();
+    QCOMPARE(ui.fileList->count(), 0);
     QCOMPARE(questionsAsked(fx), 1);
     QCOMPARE(fx.dialogs.messages().size(), 0);
 
     // The empty record means "not recorded yet": the next start records again.
     laySamples(fx, {QStringLiteral("late.pdf")});
     Settings store(fx.configFolder());
-    Form1 again({fx.dialogs, fx.random, store, fx.programFolder()});
-    again.Form_Load();
+    MainWindow again(Environment{fx.dialogs, fx.random, store, fx.programFolder()});
+    again.load();
     QCOMPARE(plainRecord(fx), samplePaths(fx, {QStringLiteral("late.pdf")}).first());
 }
 
 void SamplesTest::clickAddsTheSamplesOnceAndAsksEveryTime() {
-    FormFixture fx;
+    WindowFixture fx;
     laySamples(fx, {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")});
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
     const QStringList recorded = plainRecord(fx).split(QLatin1Char('|'));
     QCOMPARE(recorded.size(), 2);
 
-    form.PushButton5->click();
-    QCOMPARE(rows(form), recorded);
+    ui.samplesButton->click();
+    QCOMPARE(rowsOf(window), recorded);
     QCOMPARE(questionsAsked(fx), 1);
 
-    form.PushButton5->click();
-    QCOMPARE(rows(form), recorded);
+    ui.samplesButton->click();
+    QCOMPARE(rowsOf(window), recorded);
     QCOMPARE(questionsAsked(fx), 2);
     QVERIFY(fx.dialogs.messages().isEmpty());
     QVERIFY(fx.dialogs.opened.isEmpty());
@@ -299,11 +308,12 @@ void SamplesTest::answerDecidesWhetherTheFolderOpens_data() {
 
 void SamplesTest::answerDecidesWhetherTheFolderOpens() {
     QFETCH(bool, yes);
-    FormFixture fx;
+    WindowFixture fx;
     laySamples(fx, {QStringLiteral("a.pdf")});
-    Form1& form = fx.load();
+    fx.load();
+    Controls ui = fx.controls();
     fx.dialogs.yesNoAnswers.enqueue(yes);
-    form.PushButton5_Click();
+    ui.samplesButton->click();
     QCOMPARE(questionsAsked(fx), 1);
     if (yes)
         QCOMPARE(fx.dialogs.opened, QList<QUrl>{QUrl::fromLocalFile(fx.programFolder() +
@@ -313,15 +323,16 @@ void SamplesTest::answerDecidesWhetherTheFolderOpens() {
 }
 
 void SamplesTest::deletedSampleIsSkipped() {
-    FormFixture fx;
+    WindowFixture fx;
     laySamples(fx, {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.pdf")});
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
     const QStringList recorded = plainRecord(fx).split(QLatin1Char('|'));
     QVERIFY(QFile::remove(samplesOf(fx) + QStringLiteral("/b.pdf")));
-    form.PushButton5_Click();
+    ui.samplesButton->click();
     QStringList expected = recorded;
     expected.removeAll(samplesOf(fx) + QStringLiteral("/b.pdf"));
-    QCOMPARE(rows(form), expected);
+    QCOMPARE(rowsOf(window), expected);
     QVERIFY(fx.dialogs.messages().isEmpty());
     QCOMPARE(questionsAsked(fx), 1);
 }
@@ -338,32 +349,34 @@ void SamplesTest::onlyAnExactRowBlocksASample_data() {
 void SamplesTest::onlyAnExactRowBlocksASample() {
     QFETCH(QString, row);
     QFETCH(bool, blocks);
-    FormFixture fx;
+    WindowFixture fx;
     laySamples(fx, {QStringLiteral("a.pdf")});
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
     const QString listed = fx.programFolder() + row;
-    form.AddFileToList(listed);
-    form.AddFileToList(QStringLiteral("/elsewhere/x.pdf"));
-    QCOMPARE(IsPathInList(*form.ListView1, samplesOf(fx) + QStringLiteral("/a.pdf")), blocks);
-    form.PushButton5_Click();
+    window.addFiles({listed});
+    window.addFiles({QStringLiteral("/elsewhere/x.pdf")});
+    QCOMPARE(IsPathInList(*ui.fileList, samplesOf(fx) + QStringLiteral("/a.pdf")), blocks);
+    ui.samplesButton->click();
     QStringList expected{listed, QStringLiteral("/elsewhere/x.pdf")};
     if (!blocks)
         expected.append(samplesOf(fx) + QStringLiteral("/a.pdf"));
-    QCOMPARE(rows(form), expected);
+    QCOMPARE(rowsOf(window), expected);
 }
 
 void SamplesTest::nonAsciiSampleNamesComeBackUnchanged() {
-    FormFixture fx;
+    WindowFixture fx;
     const QStringList names{QStringLiteral("Café crème.pdf"), QStringLiteral("日本語の説明書.pdf")};
     laySamples(fx, names);
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
     // The stored form is one Latin-1 character per byte of the UTF-8 path.
     const QString stored = fx.stored(Settings::kSnapshot);
     for (const QChar c : stored)
         QVERIFY(c.unicode() >= 1 && c.unicode() <= 255);
-    form.PushButton5_Click();
-    QCOMPARE(sorted(rows(form)), sorted(samplePaths(fx, names)));
-    for (const QString& row : rows(form))
+    ui.samplesButton->click();
+    QCOMPARE(sorted(rowsOf(window)), sorted(samplePaths(fx, names)));
+    for (const QString& row : rowsOf(window))
         QVERIFY2(QFile::exists(row), qPrintable(row));
 }
 
@@ -380,58 +393,84 @@ void SamplesTest::badRecordAddsNothing_data() {
 
 void SamplesTest::badRecordAddsNothing() {
     QFETCH(QString, stored);
-    FormFixture fx;
+    WindowFixture fx;
     laySamples(fx, {QStringLiteral("a.pdf")});
-    Form1& form = fx.load();
+    fx.load();
+    Controls ui = fx.controls();
     Settings(fx.configFolder()).write(Settings::kSnapshot, stored);
-    form.PushButton5_Click();
-    QCOMPARE(form.ListView1->count(), 0);
+    ui.samplesButton->click();
+    QCOMPARE(ui.fileList->count(), 0);
     QVERIFY(fx.dialogs.messages().isEmpty());
     QCOMPARE(questionsAsked(fx), 1);
 }
 
 void SamplesTest::overlongRecordIsReportedByTheButton() {
-    FormFixture fx;
+    WindowFixture fx;
     laySamples(fx, {QStringLiteral("a.pdf")});
-    Form1& form = fx.load();
+    fx.load();
+    Controls ui = fx.controls();
     QString plain = samplesOf(fx) + QStringLiteral("/a.pdf");
     while (plain.size() <= kMaxScrambleLength)
         plain += QLatin1Char('|') + samplesOf(fx) + QStringLiteral("/a.pdf");
     // What the store holds is too long to unscramble; the click reports it and ends.
     Settings(fx.configFolder()).write(Settings::kSnapshot, plain);
-    form.PushButton5_Click();
+    ui.samplesButton->click();
     QCOMPARE(fx.dialogs.messageTexts(),
-             QStringList{errorReportText(tags::PushButton5, QStringLiteral("Overflow"), 100)});
+             QStringList{errorReportText(places::LoadSamples, QStringLiteral("Overflow"), 100)});
     QCOMPARE(fx.dialogs.messages().first().caption, QStringLiteral("Application Error"));
     QCOMPARE(questionsAsked(fx), 0);
-    QCOMPARE(form.ListView1->count(), 0);
+    QCOMPARE(ui.fileList->count(), 0);
 }
 
 void SamplesTest::overlongSampleFolderIsReportedByTheStartUp() {
-    FormFixture fx;
+    WindowFixture fx;
     // 140 names of 240 characters make a record far beyond 32,767.
     QStringList names;
     for (int i = 0; i < 140; ++i)
         names.append(QStringLiteral("%1.pdf").arg(i, 236, 10, QLatin1Char('0')));
     laySamples(fx, names);
-    Form1& form = fx.load();
+    MainWindow& window = fx.load();
     QCOMPARE(fx.dialogs.messageTexts(),
-             QStringList{errorReportText(tags::FormLoad, QStringLiteral("Overflow"), 108)});
+             QStringList{errorReportText(places::StartUp, QStringLiteral("Overflow"), 108)});
     // The start-up went on after the report, and nothing was recorded.
-    QCOMPARE(form.windowTitle(), QStringLiteral("Orvane"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Orvane"));
     QVERIFY(!fx.storedContains(Settings::kSnapshot));
 }
 
-void SamplesTest::closingWhileUnscramblingAsksNothing() {
-    FormFixture fx;
-    laySamples(fx, {QStringLiteral("a.pdf")});
-    Form1& form = fx.load();
-    form.show();
-    QTimer::singleShot(0, &form, [&] { form.close(); });
-    form.PushButton5_Click();
-    QVERIFY(form.isUnloading());
-    QCOMPARE(form.ListView1->count(), 0);
-    QVERIFY(fx.dialogs.shown.isEmpty());
+void SamplesTest::recordAndLoadWithoutAWindow() {
+    QTemporaryDir world;
+    const QString program = world.filePath(QStringLiteral("program"));
+    const QString samples = program + QStringLiteral("/Samples");
+    laySamples(samples, {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")});
+    Settings settings(world.filePath(QStringLiteral("config")));
+
+    recordSampleFiles(settings, program);
+    QStringList recorded = UnscrambleText(settings.snapshot(), kSampleKey).split(QLatin1Char('|'));
+    QCOMPARE(sorted(recorded), sorted(QStringList{samples + QStringLiteral("/a.pdf"),
+                                                  samples + QStringLiteral("/b.pdf")}));
+    // Asked directly, it records what is there now; only the start-up keeps an older record.
+    laySamples(samples, {QStringLiteral("c.pdf")});
+    recordSampleFiles(settings, program);
+    recorded = UnscrambleText(settings.snapshot(), kSampleKey).split(QLatin1Char('|'));
+    QCOMPARE(recorded.size(), 3);
+    QCOMPARE(recorded, samplePathsIn(samples, GetFilesInFolder(samples, QStringLiteral("*.*"))));
+
+    FileListView list;
+    list.add(samples + QStringLiteral("/b.pdf"));
+    ScriptedDialogs dialogs;
+    dialogs.yesNoAnswers.enqueue(true);
+    const QString title = QStringLiteral("Sample Title");
+    loadSampleFiles(DialogContext{dialogs, nullptr, title}, settings, list, program);
+    QStringList expected{samples + QStringLiteral("/b.pdf")};
+    for (const QString& path : std::as_const(recorded))
+        if (!expected.contains(path))
+            expected.append(path);
+    QCOMPARE(rowsOf(list), expected);
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown.first().kind, QStringLiteral("question"));
+    QCOMPARE(dialogs.shown.first().caption, title);
+    QCOMPARE(dialogs.shown.first().text, kOpenSamplesQuestion);
+    QCOMPARE(dialogs.opened, QList<QUrl>{QUrl::fromLocalFile(samples + QLatin1Char('/'))});
 }
 
 void SamplesTest::shippedSamplesConvert_data() {

@@ -29,6 +29,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -56,8 +58,8 @@ MainWindow::MainWindow(const Environment& environment, QWidget* parent)
     m_collector = new FileCollector(reportBoxes(m_env.dialogs, this), this);
     m_rowDrag = new RowDrag(*m_fileList, companion(QStringLiteral("drag.ico")),
                             [this] { return m_activity.allowsListEdits(); });
-    m_runPresenter = new RunPresenter(boxes(), *m_progressBar,
-                                      companion(QStringLiteral("pdftops")), this);
+    m_runPresenter =
+        new RunPresenter(boxes(), *m_progressBar, companion(QStringLiteral("pdftops")), this);
     wireControls();
 }
 
@@ -116,9 +118,9 @@ void MainWindow::createControls() {
     m_askPasswordCheck->setObjectName(QStringLiteral("askPasswordCheck"));
     m_askPasswordCheck->setGeometry(twips(240, 300, 6015, 255));
 
-    m_addFilesButton = makeButton(QStringLiteral("addFilesButton"),
-                                  QStringLiteral("Add PDF File(s)"), this,
-                                  twips(120, 2750, 3840, 405));
+    m_addFilesButton =
+        makeButton(QStringLiteral("addFilesButton"), QStringLiteral("Add PDF File(s)"), this,
+                   twips(120, 2750, 3840, 405));
     m_addFolderButton = makeButton(QStringLiteral("addFolderButton"),
                                    QStringLiteral("Add All PDF File(s) In Folder"), this,
                                    twips(4080, 2750, 3840, 405));
@@ -126,9 +128,9 @@ void MainWindow::createControls() {
                                  twips(120, 6440, 7800, 405));
     m_clearButton = makeButton(QStringLiteral("clearButton"), QStringLiteral("Clear List"), this,
                                twips(120, 3260, 3840, 405));
-    m_samplesButton = makeButton(QStringLiteral("samplesButton"),
-                                 QStringLiteral("Load Sample/Example Files"), this,
-                                 twips(4080, 3260, 3840, 405));
+    m_samplesButton =
+        makeButton(QStringLiteral("samplesButton"), QStringLiteral("Load Sample/Example Files"),
+                   this, twips(4080, 3260, 3840, 405));
 
     m_saveGroup = makeFrame(QStringLiteral("saveGroup"), QStringLiteral("Save Option"), this,
                             twips(120, 4500, 7800, 1815));
@@ -192,8 +194,9 @@ void MainWindow::wireControls() {
         // The hand belongs to the buttons only.
         hoverBackground();
     });
-    connect(m_fileList, &FileListView::dragOffered, this,
-            [](const QMimeData* offered, bool* accept) { *accept = !droppedPaths(offered).isEmpty(); });
+    connect(
+        m_fileList, &FileListView::dragOffered, this,
+        [](const QMimeData* offered, bool* accept) { *accept = !droppedPaths(offered).isEmpty(); });
     connect(m_fileList, &FileListView::dropped, this, &MainWindow::dropFiles);
 
     connect(m_collector, &FileCollector::found, this, &MainWindow::addFiles);
@@ -242,16 +245,13 @@ void MainWindow::load() {
     step(136, [&] { m_askPasswordCheck->setChecked(m_env.settings.askForPasswords()); });
     step(138, [&] {
         // The desktop is asked for only when no folder is stored.
-        m_outputFolderEdit->setText(m_env.settings.hasOutputFolder()
-                                        ? m_env.settings.outputFolder()
-                                        : desktopFolder());
+        m_outputFolderEdit->setText(m_env.settings.hasOutputFolder() ? m_env.settings.outputFolder()
+                                                                     : desktopFolder());
     });
-    step(140, [&] {
-        setOptionSelected(m_saveToFolderOption, m_env.settings.saveToOutputFolder());
-    });
-    step(142, [&] {
-        setOptionSelected(m_saveBesideSourceOption, m_env.settings.saveBesideSource());
-    });
+    step(140,
+         [&] { setOptionSelected(m_saveToFolderOption, m_env.settings.saveToOutputFolder()); });
+    step(142,
+         [&] { setOptionSelected(m_saveBesideSourceOption, m_env.settings.saveBesideSource()); });
     if (step.test(144, [&] { return m_saveToFolderOption->isChecked(); }))
         step(146, [&] { m_outputFolderGroup->setEnabled(true); });
     else
@@ -362,17 +362,16 @@ void MainWindow::addFolder() {
 
 void MainWindow::dropFiles(const QMimeData* dropped) {
     // Read now: the dropped data belongs to the drag, not to us.
-    FileCollector::Request request = dropRequest(droppedPaths(dropped));
-    const bool anyFolder = std::any_of(request.entries.cbegin(), request.entries.cend(),
-                                       [](const FileCollector::Entry& e) { return e.isFolder; });
-    if (!anyFolder && !m_collector->isBusy()) {
-        QStringList files;
-        for (const FileCollector::Entry& entry : std::as_const(request.entries))
-            files.append(entry.path);
-        addFiles(files);
+    const QStringList paths = droppedPaths(dropped);
+    // A few files while nothing is being collected go in at once; anything bigger is looked at
+    // away from the window, behind any search still running, so rows keep the order they came in.
+    constexpr qsizetype kLookedAtHere = 256;
+    if (!m_collector->isBusy() && paths.size() <= kLookedAtHere &&
+        std::none_of(paths.cbegin(), paths.cend(), isFolderPath)) {
+        addFiles(paths);
         return;
     }
-    // Behind any search still running, so the rows keep the order in which they came.
+    FileCollector::Request request = dropRequest(paths);
     request.kind = Activity::Dropping;
     m_activity.begin(Activity::Dropping);
     m_collector->enqueue(std::move(request));

@@ -41,6 +41,8 @@ RunPresenter::RunPresenter(DialogContext boxes, ProgressBar& progress, QString c
       m_converter(std::move(converter)) {}
 
 RunPresenter::~RunPresenter() {
+    // The window is going: nobody is left to tell.
+    blockSignals(true);
     abandon();
 }
 
@@ -88,12 +90,10 @@ void RunPresenter::fileStarted(int index) {
     Steps step(m_boxes.dialogs, m_boxes.owner, places::Convert);
     const QString source = m_run->jobs().at(index).source;
     step(116, [&] { m_progress.setPercent(divide(index + 1, m_run->total()) * 100.0); });
-    step(120, [&] {
-        m_progress.setCaption(QStringLiteral("Processing: ") + FileNameOfPath(source));
-    });
-    Steps(m_boxes.dialogs, m_boxes.owner, places::ConvertOneFile)(100, [] {
-        setApplicationPointerHourglass();
-    });
+    step(120,
+         [&] { m_progress.setCaption(QStringLiteral("Processing: ") + FileNameOfPath(source)); });
+    Steps(m_boxes.dialogs, m_boxes.owner,
+          places::ConvertOneFile)(100, [] { setApplicationPointerHourglass(); });
 }
 
 QString RunPresenter::askPassword(const QString& source) {
@@ -115,8 +115,11 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
         m_heldBack = true;
         return;
     }
-    m_quiet = m_boxes.dialogs.messageWithCheckBox(
+    const QPointer<RunPresenter> alive(this);
+    const bool ticked = m_boxes.dialogs.messageWithCheckBox(
         m_boxes.owner, m_boxes.title, noResultMessage(source, reason), kDontShowAgain);
+    if (alive)
+        m_quiet = ticked;
 }
 
 QString RunPresenter::summaryDetails() const {
@@ -131,6 +134,10 @@ void RunPresenter::finished() {
     const bool stopped = m_run->wasStopped();
     const int converted = m_run->convertedCount();
     const int total = m_run->total();
+    const QString details = m_heldBack ? summaryDetails() : QString();
+    // The run is over before its end box: the window is idle again while the box is open.
+    m_run->deleteLater();
+    m_run = nullptr;
     setApplicationPointerDefault();
     emit runEnded();
     step(144, [&] { m_progress.setPercent(0); });
@@ -139,18 +146,15 @@ void RunPresenter::finished() {
     const QString text = stopped ? QStringLiteral("Stopped. ") + countsText(converted, total)
                                  : QStringLiteral("Done.");
     if (m_clock.elapsed() > m_notifyAfterMs && m_boxes.owner && !m_boxes.owner->isActiveWindow())
-        m_boxes.dialogs.notify(m_boxes.title, stopped ? text
-                                                      : QStringLiteral("Done. ") +
-                                                            countsText(converted, total));
+        m_boxes.dialogs.notify(m_boxes.title,
+                               stopped ? text
+                                       : QStringLiteral("Done. ") + countsText(converted, total));
     step(148, [&] {
-        if (m_heldBack)
-            m_boxes.dialogs.messageWithDetails(m_boxes.owner, m_boxes.title, text,
-                                               summaryDetails());
-        else
+        if (details.isEmpty())
             m_boxes.say(text);
+        else
+            m_boxes.dialogs.messageWithDetails(m_boxes.owner, m_boxes.title, text, details);
     });
-    m_run->deleteLater();
-    m_run = nullptr;
 }
 
 void RunPresenter::stop() {
@@ -165,8 +169,10 @@ void RunPresenter::abandon() {
     m_run = nullptr;
     run->disconnect(this);
     run->stop();
-    delete run;
+    // Later: the run may be the caller of whatever closed the window.
+    run->deleteLater();
     setApplicationPointerDefault();
+    emit runEnded();
 }
 
 } // namespace orvane

@@ -25,8 +25,7 @@ void ReportError(Dialogs& dialogs, QWidget* owner, const QString& tag, const QSt
 
 // Where a failed step is told: the report box over a window, standard error on the command line,
 // a queue when the step ran on a worker thread.
-using ReportSink =
-    std::function<void(const QString& tag, const QString& description, int line)>;
+using ReportSink = std::function<void(const QString& tag, const QString& description, int line)>;
 
 // The sink that shows each report in the "Application Error" box over `owner`.
 ReportSink reportBoxes(Dialogs& dialogs, QWidget* owner);

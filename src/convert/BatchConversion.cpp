@@ -1,5 +1,7 @@
 #include "convert/BatchConversion.h"
 
+#include <QPointer>
+
 namespace orvane {
 
 BatchConversion::BatchConversion(QString converter, QList<ConversionJob> jobs, QObject* parent)
@@ -32,20 +34,28 @@ void BatchConversion::scheduleStartMore() {
         Qt::QueuedConnection);
 }
 
+// Whoever hears a signal or answers a question may stop the run or even delete it (a window that
+// closes), so every step after one checks that the run is still there and still going.
 void BatchConversion::startMore() {
-    while (m_running && !m_stopped && m_active.size() < m_parallelJobs && m_next < total())
+    const QPointer<BatchConversion> alive(this);
+    while (m_running && !m_stopped && m_active.size() < m_parallelJobs && m_next < total()) {
         startFile(m_next++);
+        if (!alive)
+            return;
+    }
     finishIfDone();
 }
 
 void BatchConversion::startFile(int index) {
-    const ConversionJob& job = m_jobs.at(index);
+    const QPointer<BatchConversion> alive(this);
+    const ConversionJob job = m_jobs.at(index);
     emit fileStarted(index);
-    if (m_stopped)
+    if (!alive || m_stopped)
         return;
     // The question may wait for the user, and the user may stop the run meanwhile.
-    const QString password = job.askPassword && m_askPassword ? m_askPassword(job.source) : QString();
-    if (m_stopped)
+    const QString password =
+        job.askPassword && m_askPassword ? m_askPassword(job.source) : QString();
+    if (!alive || m_stopped)
         return;
     auto* conversion = new FileConversion(m_converter, m_reports, this);
     m_active.append(conversion);
@@ -62,8 +72,10 @@ void BatchConversion::fileEnded(FileConversion* conversion, int index, Outcome o
     conversion->deleteLater();
     if (outcome == Outcome::Converted)
         ++m_converted;
+    const QPointer<BatchConversion> alive(this);
     emit fileFinished(index, outcome, reason);
-    scheduleStartMore();
+    if (alive)
+        scheduleStartMore();
 }
 
 void BatchConversion::stop() {

@@ -4,8 +4,8 @@ namespace orvane {
 
 QString resultPath(const QString& source, SaveTarget target, const QString& outputFolder,
                    QChar separator) {
-    const QString name = FileNameOfPath(StripExtension(source, separator) + QStringLiteral(".ps"),
-                                        separator);
+    const QString name =
+        FileNameOfPath(StripExtension(source, separator) + QStringLiteral(".ps"), separator);
     switch (target) {
     case SaveTarget::OutputFolder:
         return CollapseBackslashes(JoinPath(outputFolder, name, separator), separator);

@@ -40,7 +40,7 @@ void addChosenFiles(const DialogContext& boxes, FileListView& list) {
     Steps step(boxes.dialogs, boxes.owner, places::AddFiles);
     step.intercept(err::BufferTooSmall, [&boxes](const Failure&) {
         boxes.say(QStringLiteral("You've selected too many files to add.\r\r"
-                                   "Please try adding via the \"Add All\" button."));
+                                 "Please try adding via the \"Add All\" button."));
     });
     QString fileName;
     QString title;

@@ -22,5 +22,4 @@ class FileListView;
 // result text would not fit the name buffer adds nothing and says so.
 void addChosenFiles(const DialogContext& boxes, FileListView& list);
 
-
 } // namespace orvane

@@ -19,12 +19,6 @@ const QString kExtensionPrompt =
                    "for all doc files, etc.)");
 const QString kFolderInstruction = QStringLiteral("Please select folder:");
 
-bool isFolder(const QString& path) {
-    // -1 (unreadable, e.g. vanished) carries every bit, so it must not count as a folder.
-    const int attributes = FileAttributes(path);
-    return attributes >= 0 && (attributes & attr::Directory);
-}
-
 } // namespace
 
 std::optional<FileCollector::Request> askForFolderToAdd(const DialogContext& boxes,
@@ -40,14 +34,14 @@ std::optional<FileCollector::Request> askForFolderToAdd(const DialogContext& box
     step(104, [&] { settings.setExtension(extension); });
     QString chosen;
     step(106, [&] {
-        chosen = BrowseForFolder(boxes.dialogs, boxes.owner, kFolderInstruction,
-                                 settings.lastFolder());
+        chosen =
+            BrowseForFolder(boxes.dialogs, boxes.owner, kFolderInstruction, settings.lastFolder());
     });
     if (step.test(108, [&] { return chosen.isEmpty(); }))
         return std::nullopt;
     step(334, [&] { settings.setLastFolder(chosen); });
     FileCollector::Request request;
-    request.entries = {{chosen, true}};
+    request.entries = {{chosen, FileCollector::Entry::Folder}};
     request.pattern = QStringLiteral("*.") + extension;
     request.listingPlace = places::AddFolder;
     return request;
@@ -57,7 +51,7 @@ FileCollector::Request dropRequest(const QStringList& paths) {
     FileCollector::Request request;
     request.pattern = QStringLiteral("*.*");
     for (const QString& path : paths)
-        request.entries.append({path, isFolder(path)});
+        request.entries.append({path, FileCollector::Entry::Dropped});
     return request;
 }
 

@@ -20,6 +20,12 @@ bool isCancelled(const std::atomic<bool>* cancelled) {
 
 } // namespace
 
+bool isFolderPath(const QString& path) {
+    // -1 (unreadable, e.g. vanished) carries every bit, so it must not count as a folder.
+    const int attributes = FileAttributes(path);
+    return attributes >= 0 && (attributes & attr::Directory);
+}
+
 FileCollector::FileCollector(ReportSink reports, QObject* parent)
     : QObject(parent), m_reports(std::move(reports)) {}
 
@@ -37,9 +43,12 @@ void FileCollector::enqueue(Request request) {
 }
 
 void FileCollector::cancel() {
-    m_queue.clear();
+    // Requests dropped unserved are done too, so whoever waits for them stops waiting.
+    const QQueue<Request> dropped = std::exchange(m_queue, {});
     if (m_worker.joinable())
         m_cancelled = true;
+    for (const Request& request : dropped)
+        emit requestDone(request.kind);
 }
 
 void FileCollector::startNext() {
@@ -106,7 +115,9 @@ void FileCollector::collect(const Request& request, const ReportSink& reports,
     for (const Entry& entry : request.entries) {
         if (isCancelled(cancelled))
             break;
-        if (!entry.isFolder) {
+        const bool isFolder = entry.kind == Entry::Folder ||
+                              (entry.kind == Entry::Dropped && isFolderPath(entry.path));
+        if (!isFolder) {
             add(entry.path);
             continue;
         }

@@ -19,8 +19,13 @@ class FileCollector final : public QObject {
     Q_OBJECT
 public:
     struct Entry {
+        enum Kind {
+            File,    // passed on as it is
+            Folder,  // walked
+            Dropped, // walked when it is a folder, passed on otherwise
+        };
         QString path;
-        bool isFolder = false; // a folder is walked; anything else is passed on as it is
+        Kind kind = File;
     };
     struct Request {
         QList<Entry> entries;
@@ -63,5 +68,8 @@ private:
     QList<std::function<void()>> m_pendingReports;
     bool m_showingReport = false;
 };
+
+// True for a folder (after following links); false for anything else or anything unreadable.
+bool isFolderPath(const QString& path);
 
 } // namespace orvane

@@ -99,8 +99,6 @@ private:
         for (qsizetype i = 0; i < folders.size(); ++i) { // line 106
             if (isCancelled())
                 return level;
-            if (isCancelled())
-                return level;
             const QString folder = folders.at(i);
             try {
                 if (test(108, [&] { return !IsFolder(folder); }))

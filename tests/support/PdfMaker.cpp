@@ -26,6 +26,14 @@ bool makePdf(const QString& path, int pages) {
                     QStringLiteral("-sOutputFile=") + path, QStringLiteral("-c"), drawing});
 }
 
+bool makeRepeatedPdf(const QString& source, const QString& target, int copies) {
+    QStringList arguments{QStringLiteral("--empty"), QStringLiteral("--pages")};
+    for (int copy = 0; copy < copies; ++copy)
+        arguments << source;
+    arguments << QStringLiteral("--") << target;
+    return runTool(QStringLiteral("qpdf"), arguments);
+}
+
 bool encryptPdf(const QString& source, const QString& target, const QString& userPassword,
                 const QString& ownerPassword, Encryption encryption) {
     QStringList arguments;

@@ -11,6 +11,9 @@ enum class Encryption { Aes256, Rc4 };
 
 // A PDF with `pages` pages, each saying its number.
 bool makePdf(const QString& path, int pages);
+// A PDF of `copies` copies of the pages of `source`: a file the converter needs seconds for,
+// so a test can act while it runs.
+bool makeRepeatedPdf(const QString& source, const QString& target, int copies);
 // `source` encrypted into `target` with a user and an owner password.
 bool encryptPdf(const QString& source, const QString& target, const QString& userPassword,
                 const QString& ownerPassword, Encryption encryption);

@@ -39,7 +39,15 @@ bool ScriptedDialogs::askYesNo(QWidget*, const QString& caption, const QString& 
 
 QString ScriptedDialogs::input(QWidget*, const QString& caption, const QString& prompt,
                                const QString& defaultText, bool masked) {
-    record({QStringLiteral("input"), caption, prompt, MessageIcon::None, defaultText, masked, {}, {}, {}});
+    record({QStringLiteral("input"),
+            caption,
+            prompt,
+            MessageIcon::None,
+            defaultText,
+            masked,
+            {},
+            {},
+            {}});
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
@@ -50,8 +58,15 @@ QStringList ScriptedDialogs::openFiles(QWidget*, const QString& title, const QSt
 
 QString ScriptedDialogs::pickFolder(QWidget*, const QString& instruction,
                                     const QString& initialFolder) {
-    record(
-        {QStringLiteral("folder"), instruction, {}, MessageIcon::None, initialFolder, false, {}, {}, {}});
+    record({QStringLiteral("folder"),
+            instruction,
+            {},
+            MessageIcon::None,
+            initialFolder,
+            false,
+            {},
+            {},
+            {}});
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 

@@ -5,12 +5,14 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace orvane::test {
 
@@ -108,7 +110,17 @@ QStringList entries(const QString& folder) {
 }
 
 bool waitUntilIdle(const MainWindow& window, int timeoutMs) {
-    return QTest::qWaitFor([&] { return window.activity().isIdle(); }, timeoutMs);
+    // A real event loop, not a polling wait, which would sleep between the turns of a run.
+    if (window.activity().isIdle())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QObject::connect(&window.activity(), &Activity::changed, &loop, [&] {
+        if (window.activity().isIdle())
+            loop.quit();
+    });
+    loop.exec();
+    return window.activity().isIdle();
 }
 
 } // namespace orvane::test

@@ -1,0 +1,257 @@
+#include "convert/BatchConversion.h"
+#include "convert/ConverterArguments.h"
+#include "support/PdfMaker.h"
+#include "support/WindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+QString converter() {
+    const QByteArray configured = qgetenv("ORVANE_PDFTOPS");
+    return configured.isEmpty() ? QStringLiteral("/usr/bin/pdftops")
+                                : QString::fromLocal8Bit(configured);
+}
+
+// The processes whose command line mentions `text`, e.g. a run's output folder.
+QStringList processesMentioning(const QString& text) {
+    QStringList found;
+    const QByteArray needle = text.toLocal8Bit();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            found.append(pid);
+    }
+    return found;
+}
+
+// What a run said, in the order it said it.
+struct Transcript {
+    explicit Transcript(BatchConversion& run) {
+        QObject::connect(&run, &BatchConversion::fileStarted, &run, [this](int index) {
+            events.append(QStringLiteral("start %1").arg(index));
+        });
+        QObject::connect(&run, &BatchConversion::fileFinished, &run,
+                         [this](int index, Outcome outcome, const QString& reason) {
+                             events.append(
+                                 QStringLiteral("end %1 %2").arg(index).arg(int(outcome)));
+                             reasons.append(reason);
+                         });
+        QObject::connect(&run, &BatchConversion::finished, &run,
+                         [this] { events.append(QStringLiteral("finished")); });
+    }
+    QStringList events;
+    QStringList reasons;
+};
+
+// A real event loop, not a polling wait: each turn of a run must cost what it costs in the program.
+bool waitForEnd(BatchConversion& run) {
+    if (!run.isRunning())
+        return true;
+    QSignalSpy finished(&run, &BatchConversion::finished);
+    return finished.wait(120000);
+}
+
+} // namespace
+
+class TestBatchConversion : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void convertsEveryJobInListOrder();
+    void reasonsFollowThePassword_data();
+    void reasonsFollowThePassword();
+    void stopEndsTheConverterAndLeavesNothing();
+    void stopWhileAskingForAPasswordStartsNothingMore();
+    void filesDoneBeforeTheStopCount();
+    void aThousandFailuresInARowDoNotPileUp();
+    void anEmptyRunFinishesAtOnce();
+
+private:
+    QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
+    QTemporaryDir m_pdfs;
+};
+
+void TestBatchConversion::initTestCase() {
+    QVERIFY(m_pdfs.isValid());
+    QVERIFY(makePdf(pdf("plain.pdf"), 1));
+    QVERIFY(makePdf(pdf("three.pdf"), 3));
+    QVERIFY(makeTruncatedCopy(pdf("three.pdf"), pdf("corrupt.pdf")));
+    QVERIFY(
+        encryptPdf(pdf("plain.pdf"), pdf("locked.pdf"), "harbour", "keeper", Encryption::Aes256));
+    // About four seconds of work for the converter.
+    QVERIFY(makeRepeatedPdf(pdf("plain.pdf"), pdf("long.pdf"), 20000));
+}
+
+void TestBatchConversion::convertsEveryJobInListOrder() {
+    QTemporaryDir out;
+    const QList<ConversionJob> jobs = {
+        {pdf("plain.pdf"), out.filePath("a.ps"), false},
+        {pdf("corrupt.pdf"), out.filePath("b.ps"), false},
+        {pdf("three.pdf"), out.filePath("c.ps"), false},
+    };
+    BatchConversion run(converter(), jobs);
+    Transcript said(run);
+    run.start();
+    QVERIFY(run.isRunning());
+    QVERIFY(said.events.isEmpty()); // nothing happens inside start()
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(said.events, (QStringList{"start 0", "end 0 0", "start 1", "end 1 1", "start 2",
+                                       "end 2 0", "finished"}));
+    QCOMPARE(said.reasons, (QStringList{QString(), kNoPasswordReason, QString()}));
+    QCOMPARE(run.convertedCount(), 2);
+    QVERIFY(!run.wasStopped());
+    QCOMPARE(postScriptPageCount(out.filePath("a.ps")), 1);
+    QCOMPARE(postScriptPageCount(out.filePath("c.ps")), 3);
+    QCOMPARE(entries(out.path()), (QStringList{"a.ps", "c.ps"}));
+}
+
+void TestBatchConversion::reasonsFollowThePassword_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("ask");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("questions");
+    const int converted = int(Outcome::Converted);
+    const int none = int(Outcome::NoResult);
+    QTest::newRow("locked, not asked")
+        << "locked.pdf" << false << "" << none << kNoPasswordReason << 0;
+    QTest::newRow("locked, nothing typed")
+        << "locked.pdf" << true << "" << none << kNoPasswordReason << 1;
+    QTest::newRow("locked, wrong password")
+        << "locked.pdf" << true << "anchor" << none << kWrongPasswordReason << 1;
+    QTest::newRow("locked, right password")
+        << "locked.pdf" << true << "harbour" << converted << QString() << 1;
+    QTest::newRow("plain, a password typed anyway")
+        << "plain.pdf" << true << "anchor" << converted << QString() << 1;
+}
+
+void TestBatchConversion::reasonsFollowThePassword() {
+    QFETCH(QString, file);
+    QFETCH(bool, ask);
+    QFETCH(QString, typed);
+    QFETCH(int, outcome);
+    QFETCH(QString, reason);
+    QFETCH(int, questions);
+    QTemporaryDir out;
+    BatchConversion run(converter(), {{pdf(file), out.filePath("r.ps"), ask}});
+    QStringList asked;
+    run.setPasswordQuestion([&](const QString& source) {
+        asked.append(source);
+        return typed;
+    });
+    QSignalSpy finished(&run, &BatchConversion::fileFinished);
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(asked.size(), questions);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(int(finished.at(0).at(1).value<Outcome>()), outcome);
+    QCOMPARE(finished.at(0).at(2).toString(), reason);
+    QCOMPARE(QFile::exists(out.filePath("r.ps")), outcome == int(Outcome::Converted));
+}
+
+void TestBatchConversion::stopEndsTheConverterAndLeavesNothing() {
+    QTemporaryDir out;
+    QVERIFY(QFile::copy(pdf("plain.pdf"), out.filePath("old.pdf")));
+    // An older result under the name must survive a stopped conversion.
+    QVERIFY(makeTextFile(out.filePath("long.ps"), "older result\n"));
+    BatchConversion run(converter(), {{pdf("long.pdf"), out.filePath("long.ps"), false},
+                                      {pdf("plain.pdf"), out.filePath("after.ps"), false}});
+    Transcript said(run);
+    run.start();
+    // Stop once the converter is writing.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QFileInfo& entry :
+                 QDir(out.path()).entryInfoList(QDir::Files | QDir::Hidden))
+                if (entry.fileName().endsWith(QLatin1String(".part")) && entry.size() > 0)
+                    return true;
+            return false;
+        },
+        60000));
+    QVERIFY(!processesMentioning(out.path()).isEmpty());
+    run.stop();
+    // Ended and cleaned up within the call, before the event loop runs again.
+    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QCOMPARE(entries(out.path()), (QStringList{"long.ps", "old.pdf"}));
+    QFile older(out.filePath("long.ps"));
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older result\n"));
+    QVERIFY(waitForEnd(run));
+    QVERIFY(run.wasStopped());
+    QCOMPARE(run.convertedCount(), 0);
+    QCOMPARE(said.events, (QStringList{"start 0", "finished"}));
+}
+
+void TestBatchConversion::stopWhileAskingForAPasswordStartsNothingMore() {
+    QTemporaryDir out;
+    BatchConversion run(converter(), {{pdf("plain.pdf"), out.filePath("a.ps"), true},
+                                      {pdf("plain.pdf"), out.filePath("b.ps"), true}});
+    int asked = 0;
+    run.setPasswordQuestion([&](const QString&) {
+        ++asked;
+        run.stop(); // the user stops the run while the box is open
+        return QString();
+    });
+    Transcript said(run);
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(asked, 1);
+    QCOMPARE(said.events, (QStringList{"start 0", "finished"}));
+    QVERIFY(entries(out.path()).isEmpty());
+}
+
+void TestBatchConversion::filesDoneBeforeTheStopCount() {
+    QTemporaryDir out;
+    BatchConversion run(converter(), {{pdf("plain.pdf"), out.filePath("a.ps"), false},
+                                      {pdf("three.pdf"), out.filePath("b.ps"), false},
+                                      {pdf("long.pdf"), out.filePath("c.ps"), false},
+                                      {pdf("plain.pdf"), out.filePath("d.ps"), false}});
+    connect(&run, &BatchConversion::fileStarted, &run, [&](int index) {
+        if (index == 2)
+            QTimer::singleShot(200, &run, [&] { run.stop(); });
+    });
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QVERIFY(run.wasStopped());
+    QCOMPARE(run.convertedCount(), 2);
+    QCOMPARE(run.total(), 4);
+    QCOMPARE(entries(out.path()), (QStringList{"a.ps", "b.ps"}));
+}
+
+void TestBatchConversion::aThousandFailuresInARowDoNotPileUp() {
+    QTemporaryDir out;
+    QList<ConversionJob> jobs;
+    for (int i = 0; i < 1000; ++i)
+        jobs.append({pdf("plain.pdf"), out.filePath(QStringLiteral("%1.ps").arg(i)), false});
+    // No converter at all: every start fails at once.
+    BatchConversion run(out.filePath("missing/pdftops"), jobs);
+    QSignalSpy ends(&run, &BatchConversion::fileFinished);
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(ends.size(), 1000);
+    QCOMPARE(run.convertedCount(), 0);
+    QVERIFY(entries(out.path()).isEmpty());
+}
+
+void TestBatchConversion::anEmptyRunFinishesAtOnce() {
+    BatchConversion run(converter(), {});
+    QSignalSpy finished(&run, &BatchConversion::finished);
+    run.start();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.size(), 1);
+    run.stop(); // after the end: nothing
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestBatchConversion)
+#include "tst_batchconversion.moc"

@@ -1,0 +1,142 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+// The folders of src/ from the ground up; each may include only its own and those below it.
+const QStringList kLayers = {QStringLiteral("base"), QStringLiteral("fs"),
+                             QStringLiteral("convert"), QStringLiteral("filelist"),
+                             QStringLiteral("app")};
+
+QString sourceTree() {
+    return QStringLiteral(ORVANE_SOURCE_TREE "/src");
+}
+
+// The layer of a path below src/ ("convert/ResultPath.h"); main.cpp stands above them all.
+qsizetype layerOf(const QString& relative) {
+    if (relative == QLatin1String("main.cpp"))
+        return kLayers.size();
+    return kLayers.indexOf(relative.section(QLatin1Char('/'), 0, 0));
+}
+
+struct Include {
+    QString file;
+    int line;
+    QString target;
+};
+
+QList<Include> includesOf(const QString& relative) {
+    QList<Include> found;
+    QFile file(sourceTree() + QLatin1Char('/') + relative);
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    // Spelled without a literal hash-include, which would confuse moc.
+    static const QRegularExpression include(
+        QStringLiteral("^\\s*\\x23\\s*include\\s*[<\"]([^>\"]+)[>\"]"));
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QRegularExpressionMatch match = include.match(QString::fromUtf8(file.readLine()));
+        if (match.hasMatch())
+            found.append({relative, number, match.captured(1)});
+    }
+    return found;
+}
+
+QStringList sourceFiles() {
+    QStringList files;
+    QDirIterator it(sourceTree(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(sourceTree()).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestLayers : public QObject {
+    Q_OBJECT
+private slots:
+    void everyFileBelongsToALayer();
+    void noIncludeReachesUp();
+    void platformCallsStayInTheirFiles_data();
+    void platformCallsStayInTheirFiles();
+    void theCheckSeesAnUpwardInclude();
+};
+
+void TestLayers::everyFileBelongsToALayer() {
+    const QStringList files = sourceFiles();
+    QVERIFY(files.size() > 20);
+    for (const QString& file : files)
+        QVERIFY2(layerOf(file) >= 0, qPrintable(file + QStringLiteral(" is in no layer")));
+}
+
+void TestLayers::noIncludeReachesUp() {
+    QStringList upward;
+    for (const QString& file : sourceFiles()) {
+        for (const Include& include : includesOf(file)) {
+            const qsizetype target = layerOf(include.target);
+            // System and Qt headers have no layer of ours.
+            if (!include.target.contains(QLatin1Char('/')) || target < 0)
+                continue;
+            if (target > layerOf(file))
+                upward.append(QStringLiteral("%1:%2 includes %3")
+                                  .arg(include.file)
+                                  .arg(include.line)
+                                  .arg(include.target));
+        }
+    }
+    QVERIFY2(upward.isEmpty(), qPrintable(upward.join(QLatin1Char('\n'))));
+}
+
+// What only Linux has lives in one file per concern, so another platform replaces those files
+// and nothing else.
+void TestLayers::platformCallsStayInTheirFiles_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("allowedIn");
+    const QStringList processes{QStringLiteral("convert/ProcessRunner.cpp")};
+    const QStringList descriptors{
+        QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
+        QStringLiteral("fs/FileTests.cpp"), QStringLiteral("fs/FolderWalker.cpp")};
+    const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
+                              QStringLiteral("fs/FolderWalker.cpp")};
+    QTest::newRow("spawn.h") << "spawn.h" << processes;
+    QTest::newRow("sys/wait.h") << "sys/wait.h" << processes;
+    QTest::newRow("sys/syscall.h") << "sys/syscall.h" << processes;
+    QTest::newRow("signal.h") << "signal.h" << processes;
+    QTest::newRow("csignal") << "csignal" << processes;
+    QTest::newRow("unistd.h") << "unistd.h" << descriptors;
+    QTest::newRow("fcntl.h") << "fcntl.h" << descriptors;
+    QTest::newRow("sys/stat.h") << "sys/stat.h" << descriptors;
+    QTest::newRow("dirent.h") << "dirent.h" << folders;
+}
+
+void TestLayers::platformCallsStayInTheirFiles() {
+    QFETCH(QString, header);
+    QFETCH(QStringList, allowedIn);
+    for (const QString& file : sourceFiles()) {
+        for (const Include& include : includesOf(file)) {
+            if (include.target == header)
+                QVERIFY2(allowedIn.contains(file), qPrintable(QStringLiteral("%1:%2 includes %3")
+                                                                  .arg(file)
+                                                                  .arg(include.line)
+                                                                  .arg(header)));
+        }
+    }
+}
+
+// The check itself must catch what it is for: an include from fs/ up into app/.
+void TestLayers::theCheckSeesAnUpwardInclude() {
+    QVERIFY(layerOf(QStringLiteral("app/MainWindow.h")) >
+            layerOf(QStringLiteral("fs/FolderWalker.cpp")));
+    QVERIFY(layerOf(QStringLiteral("base/Settings.h")) <
+            layerOf(QStringLiteral("convert/BatchConversion.cpp")));
+    QCOMPARE(layerOf(QStringLiteral("main.cpp")), kLayers.size());
+    QCOMPARE(layerOf(QStringLiteral("elsewhere/x.h")), qsizetype(-1));
+}
+
+QTEST_GUILESS_MAIN(TestLayers)
+#include "tst_layers.moc"

@@ -1,0 +1,364 @@
+#include "convert/ProcessRunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+
+#include <sys/types.h>
+
+using namespace orvane;
+
+namespace {
+
+const QString kShell = QStringLiteral("/bin/sh");
+// Long enough for a loaded machine; nothing here is meant to take more than a moment.
+constexpr int kPatience = 60000;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& contents,
+               QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return false;
+    file.close();
+    return file.setPermissions(permissions);
+}
+
+bool waitForEnd(const QSignalSpy& ended) {
+    return QTest::qWaitFor([&] { return !ended.isEmpty(); }, kPatience);
+}
+
+// Lets the event loop turn until another program has started and ended, so that any `ended` a
+// first program still had coming would have arrived by then.
+bool letAnotherProgramEnd() {
+    ChildProcess other;
+    QSignalSpy ended(&other, &ChildProcess::ended);
+    return other.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 0")}) == 0 &&
+           waitForEnd(ended) && ended.count() == 1;
+}
+
+// A shell that tells its process id through a file, then becomes a program that runs until
+// it is killed.
+QStringList sleeperArguments(const QString& pidFile) {
+    return {QStringLiteral("-c"),
+            QStringLiteral("echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0\" && exec sleep 600"),
+            pidFile};
+}
+
+pid_t waitForPid(const QString& pidFile) {
+    if (!QTest::qWaitFor([&] { return !readAll(pidFile).isEmpty(); }, kPatience))
+        return 0;
+    return static_cast<pid_t>(readAll(pidFile).trimmed().toLongLong());
+}
+
+// True when no process of that id exists any more, not even as a zombie waiting to be reaped.
+bool isGone(pid_t pid) {
+    errno = 0;
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// Counts the events that reach a ChildProcess or its helpers (notifier, poll timer), other than
+// those of the helpers' deletion.
+class EventCounter final : public QObject {
+public:
+    explicit EventCounter(const QObject& watched) : m_watched(watched) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    EventCounter(const EventCounter&) = delete;
+    EventCounter& operator=(const EventCounter&) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        const bool ours = receiver == &m_watched || receiver->parent() == &m_watched;
+        const bool letGo =
+            event->type() == QEvent::DeferredDelete || event->type() == QEvent::ChildRemoved;
+        if (ours && !letGo)
+            ++count;
+        return false;
+    }
+
+private:
+    const QObject& m_watched;
+};
+
+} // namespace
+
+class TestProcessRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void exitCodes_data();
+    void exitCodes();
+    void argumentsArriveUnchanged();
+    void startFailure_data();
+    void startFailure();
+    void secondStartWhileRunningIsRefused();
+    void eventLoopRunsWhileTheProgramRuns();
+    void killEndsTheProgramAtOnce();
+    void destructionEndsTheProgram_data();
+    void destructionEndsTheProgram();
+    void deletedFromItsOwnEnd();
+    void quietAfterTheEnd();
+    void startsAgainAfterItsEnd();
+
+private:
+    void (*m_pipeHandler)(int) = SIG_DFL;
+};
+
+// Ignored here as many programs do; a started program must still get the default action.
+void TestProcessRunner::initTestCase() {
+    m_pipeHandler = std::signal(SIGPIPE, SIG_IGN);
+}
+
+void TestProcessRunner::cleanupTestCase() {
+    std::signal(SIGPIPE, m_pipeHandler);
+}
+
+void TestProcessRunner::exitCodes_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("success") << "exit 0" << 0;
+    QTest::newRow("failure 1") << "exit 1" << 1;
+    QTest::newRow("failure 3") << "exit 3" << 3;
+    QTest::newRow("highest") << "exit 255" << 255;
+    QTest::newRow("killed by SIGKILL") << "kill -KILL $$" << 128 + SIGKILL;
+    QTest::newRow("ended by SIGTERM") << "kill -TERM $$" << 128 + SIGTERM;
+    QTest::newRow("a signal this process ignores") << "kill -PIPE $$; exit 0" << 128 + SIGPIPE;
+    // Nothing is fed to the program: a read meets the end at once instead of waiting.
+    QTest::newRow("standard input is empty") << "read line || exit 4; exit 5" << 4;
+}
+
+void TestProcessRunner::exitCodes() {
+    QFETCH(QString, script);
+    QFETCH(int, expected);
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), script}), 0);
+    QVERIFY(process.isRunning());
+    QVERIFY(ended.isEmpty()); // the end always comes from the event loop
+
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.constFirst().constFirst().toInt(), expected);
+    QVERIFY(!process.isRunning());
+}
+
+void TestProcessRunner::argumentsArriveUnchanged() {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("args"));
+    const QStringList passed{QStringLiteral("plain"),
+                             QStringLiteral("with space"),
+                             QStringLiteral("  leading and trailing  "),
+                             QStringLiteral("\"quoted\" and 'single'"),
+                             QStringLiteral("back\\slash"),
+                             QStringLiteral("-dash"),
+                             QStringLiteral("--"),
+                             QStringLiteral("-upw"),
+                             QStringLiteral("$HOME `id` ;|&*"),
+                             QStringLiteral("Grüße 日本"),
+                             QStringLiteral("line\nbreak"),
+                             QString()};
+    // Each argument framed by < > as it arrived; the output file comes as $0.
+    QStringList arguments{QStringLiteral("-c"),
+                          QStringLiteral("for a; do printf '<%s>\\n' \"$a\"; done > \"$0\""), out};
+    arguments += passed;
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    QCOMPARE(process.start(kShell, arguments), 0);
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(ended.constFirst().constFirst().toInt(), 0);
+
+    QByteArray expected;
+    for (const QString& argument : passed)
+        expected += '<' + argument.toUtf8() + ">\n";
+    QCOMPARE(readAll(out), expected);
+}
+
+void TestProcessRunner::startFailure_data() {
+    QTest::addColumn<QString>("entry"); // in the temporary folder; empty: an empty program name
+    QTest::addColumn<int>("errorNumber");
+    QTest::newRow("missing program") << "missing" << ENOENT;
+    QTest::newRow("missing folder") << "nowhere/pdftops" << ENOENT;
+    QTest::newRow("not executable") << "plain.txt" << EACCES;
+    QTest::newRow("a folder") << "folder" << EACCES;
+    QTest::newRow("dangling link") << "dangling" << ENOENT;
+    QTest::newRow("empty program name") << QString() << ENOENT;
+}
+
+void TestProcessRunner::startFailure() {
+    QFETCH(QString, entry);
+    QFETCH(int, errorNumber);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("plain.txt")), "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")),
+                        dir.filePath(QStringLiteral("dangling"))));
+
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    const int result =
+        process.start(entry.isEmpty() ? QString() : dir.filePath(entry), {QStringLiteral("x")});
+    QCOMPARE(result, errorNumber + kStartFailureBase);
+    QVERIFY(result < 0);
+    QVERIFY(!process.isRunning());
+    QVERIFY(letAnotherProgramEnd());
+    QVERIFY(ended.isEmpty());
+}
+
+void TestProcessRunner::secondStartWhileRunningIsRefused() {
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString marker = dir.filePath(QStringLiteral("second"));
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    QCOMPARE(process.start(kShell, sleeperArguments(pidFile)), 0);
+    const pid_t pid = waitForPid(pidFile);
+    QVERIFY(pid > 0);
+
+    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("touch \"$0\""), marker}),
+             EBUSY + kStartFailureBase);
+    QVERIFY(process.isRunning());
+
+    // The first program is still the one it watches.
+    process.kill();
+    QVERIFY(isGone(pid));
+    QVERIFY(letAnotherProgramEnd());
+    QVERIFY(!QFile::exists(marker));
+    QVERIFY(ended.isEmpty());
+}
+
+// The program waits for a file that only an event of this process's loop creates.
+void TestProcessRunner::eventLoopRunsWhileTheProgramRuns() {
+    QTemporaryDir dir;
+    const QString flag = dir.filePath(QStringLiteral("flag"));
+    ChildProcess process;
+    bool timerFiredFirst = false;
+    bool timerFired = false;
+    QObject::connect(&process, &ChildProcess::ended, &process,
+                     [&] { timerFiredFirst = timerFired; });
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    QCOMPARE(
+        process.start(kShell,
+                      {QStringLiteral("-c"),
+                       QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), flag}),
+        0);
+    QTimer::singleShot(0, &process, [&] {
+        timerFired = true;
+        writeFile(flag, "go");
+    });
+
+    QVERIFY(waitForEnd(ended));
+    QVERIFY(timerFiredFirst);
+    QCOMPARE(ended.constFirst().constFirst().toInt(), 7);
+}
+
+void TestProcessRunner::killEndsTheProgramAtOnce() {
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    QCOMPARE(process.start(kShell, sleeperArguments(pidFile)), 0);
+    const pid_t pid = waitForPid(pidFile);
+    QVERIFY(pid > 0);
+    QVERIFY(!isGone(pid));
+
+    process.kill();
+    // Gone and reaped before kill() returns, without the event loop.
+    QVERIFY(isGone(pid));
+    QVERIFY(!process.isRunning());
+    QVERIFY(letAnotherProgramEnd());
+    QVERIFY(ended.isEmpty());
+
+    process.kill(); // nothing left to end
+    QVERIFY(ended.isEmpty());
+}
+
+void TestProcessRunner::destructionEndsTheProgram_data() {
+    QTest::addColumn<bool>("withItsParent");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("deleted with its parent") << true;
+}
+
+void TestProcessRunner::destructionEndsTheProgram() {
+    QFETCH(bool, withItsParent);
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    auto parent = std::make_unique<QObject>();
+    QPointer<ChildProcess> process = new ChildProcess(parent.get());
+    QCOMPARE(process->start(kShell, sleeperArguments(pidFile)), 0);
+    const pid_t pid = waitForPid(pidFile);
+    QVERIFY(pid > 0);
+
+    if (withItsParent)
+        parent.reset();
+    else
+        delete process.data();
+    QVERIFY(process.isNull());
+    QVERIFY(isGone(pid));
+}
+
+// The usual owner lets go of the object from the very slot its end calls.
+void TestProcessRunner::deletedFromItsOwnEnd() {
+    QPointer<ChildProcess> process = new ChildProcess;
+    int endings = 0;
+    QObject::connect(process, &ChildProcess::ended, process, [&](int) {
+        ++endings;
+        delete process.data();
+    });
+    QCOMPARE(process->start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 2")}), 0);
+    QVERIFY(QTest::qWaitFor([&] { return process.isNull(); }, kPatience));
+    QVERIFY(letAnotherProgramEnd());
+    QCOMPARE(endings, 1);
+}
+
+// Once the program has ended and been reaped nothing of it keeps waking the event loop: no
+// second `ended`, no further event for the object or the helpers that watched the program.
+void TestProcessRunner::quietAfterTheEnd() {
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    std::unique_ptr<EventCounter> events;
+    QObject::connect(&process, &ChildProcess::ended, &process,
+                     [&] { events = std::make_unique<EventCounter>(process); });
+    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 3")}), 0);
+    QVERIFY(waitForEnd(ended));
+    QVERIFY(events);
+
+    QTest::qWait(200);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.constFirst().constFirst().toInt(), 3);
+    QCOMPARE(events->count, 0);
+    QVERIFY(process.findChildren<QObject*>().isEmpty()); // the helpers are gone, too
+}
+
+void TestProcessRunner::startsAgainAfterItsEnd() {
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 5")}), 0);
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 6")}), 0);
+    QVERIFY(QTest::qWaitFor([&] { return ended.count() == 2; }, kPatience));
+    QVERIFY(letAnotherProgramEnd());
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(ended.at(0).constFirst().toInt(), 5);
+    QCOMPARE(ended.at(1).constFirst().toInt(), 6);
+}
+
+QTEST_MAIN(TestProcessRunner)
+#include "tst_processrunner.moc"

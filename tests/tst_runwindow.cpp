@@ -1,0 +1,357 @@
+#include "app/ProgressBar.h"
+#include "app/RunPresenter.h"
+#include "convert/ConverterArguments.h"
+#include "filelist/FileListView.h"
+#include "support/PdfMaker.h"
+#include "support/WindowFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+#include <sys/stat.h>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+const QString kDontShow = QStringLiteral("Don't show this again during this run");
+
+// The processes whose command line mentions `text`, e.g. a run's output folder.
+QStringList processesMentioning(const QString& text) {
+    QStringList found;
+    const QByteArray needle = text.toLocal8Bit();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            found.append(pid);
+    }
+    return found;
+}
+
+bool converterIsWriting(const QString& folder) {
+    return QTest::qWaitFor(
+        [&] {
+            for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                if (entry.fileName().endsWith(QLatin1String(".part")) && entry.size() > 0)
+                    return true;
+            return false;
+        },
+        60000);
+}
+
+// A window that saves into `out` with the real converter beside it.
+MainWindow& loadConvertingInto(WindowFixture& fx, const QString& out) {
+    fx.layConverter();
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
+    ui.saveToFolderOption->setChecked(true);
+    ui.outputFolderEdit->setText(out);
+    return window;
+}
+
+// `count` folders, `width` to a level, each with a PDF-named file only in the last one.
+bool makeWideTree(const QString& root, int count) {
+    const QByteArray base = QFile::encodeName(root);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray outer = base + "/" + QByteArray::number(i / 1000);
+        if (i % 1000 == 0 && ::mkdir(outer.constData(), 0755) != 0)
+            return false;
+        if (::mkdir((outer + "/" + QByteArray::number(i)).constData(), 0755) != 0)
+            return false;
+    }
+    QFile last(root + QStringLiteral("/%1/%2/last.pdf").arg((count - 1) / 1000).arg(count - 1));
+    return last.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+class TestRunWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stopByTheButton();
+    void stopByEscape();
+    void summaryWithoutClicks_data();
+    void summaryWithoutClicks();
+    void notificationWhenTheWindowIsAway_data();
+    void notificationWhenTheWindowIsAway();
+    void addFolderDuringARunThenDeleteAndClear();
+    void closeDuringASearchOfManyFolders_data();
+    void closeDuringASearchOfManyFolders();
+    void closeDuringARunLeavesNothing();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_wideTree;
+    QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
+    QTemporaryDir m_pdfs;
+};
+
+void TestRunWindow::initTestCase() {
+    QVERIFY(m_pdfs.isValid());
+    QVERIFY(makePdf(pdf("plain.pdf"), 1));
+    QVERIFY(makeTruncatedCopy(pdf("plain.pdf"), pdf("corrupt.pdf")));
+    QVERIFY(makeRepeatedPdf(pdf("plain.pdf"), pdf("long.pdf"), 20000));
+}
+
+void TestRunWindow::stopByTheButton() {
+    WindowFixture fx;
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    Controls ui = fx.controls();
+    window.addFiles({pdf("plain.pdf"), pdf("long.pdf"), pdf("plain.pdf")});
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
+    ui.convertButton->click();
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStopCaption);
+    QVERIFY(converterIsWriting(out.path()));
+    ui.convertButton->click();
+    // The converter is gone and its output removed before the press returns.
+    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QCOMPARE(entries(out.path()), QStringList{"plain.ps"});
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Stopped. 1 of 3 files converted."});
+    QCOMPARE(rowsOf(window), (QStringList{pdf("plain.pdf"), pdf("long.pdf"), pdf("plain.pdf")}));
+    QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
+    QCOMPARE(ui.progressBar->caption(), QStringLiteral("Progress Bar"));
+    QCOMPARE(window.mousePointer(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestRunWindow::stopByEscape() {
+    WindowFixture fx;
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    Controls ui = fx.controls();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.addFiles({pdf("long.pdf"), pdf("plain.pdf")});
+    // Esc while idle does nothing.
+    QTest::keyClick(ui.fileList, Qt::Key_Escape);
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    ui.convertButton->click();
+    QVERIFY(converterIsWriting(out.path()));
+    // From whichever control has the focus.
+    ui.outputFolderEdit->setFocus();
+    QTest::keyClick(ui.outputFolderEdit, Qt::Key_Escape);
+    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Stopped. 0 of 2 files converted."});
+    QVERIFY(entries(out.path()).isEmpty());
+    QCOMPARE(rowsOf(window).size(), 2);
+}
+
+void TestRunWindow::summaryWithoutClicks_data() {
+    QTest::addColumn<QList<bool>>("ticks");
+    QTest::addColumn<int>("failureBoxes");
+    QTest::addColumn<bool>("details");
+    QTest::newRow("never ticked") << QList<bool>{false, false, false} << 3 << false;
+    QTest::newRow("ticked at the first") << QList<bool>{true} << 1 << true;
+    QTest::newRow("ticked at the second") << QList<bool>{false, true} << 2 << true;
+    // Nothing left to hold back: the end box stays as it always was.
+    QTest::newRow("ticked at the last") << QList<bool>{false, false, true} << 3 << false;
+}
+
+void TestRunWindow::summaryWithoutClicks() {
+    QFETCH(QList<bool>, ticks);
+    QFETCH(int, failureBoxes);
+    QFETCH(bool, details);
+    WindowFixture fx;
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    Controls ui = fx.controls();
+    for (bool tick : ticks)
+        fx.dialogs.checkBoxAnswers.enqueue(tick);
+    const QStringList sources{pdf("corrupt.pdf"), pdf("plain.pdf"), out.filePath("missing.pdf"),
+                              pdf("corrupt.pdf")};
+    window.addFiles(sources);
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+
+    const QList<ScriptedDialogs::Shown> boxes = fx.dialogs.messages();
+    QCOMPARE(boxes.size(), failureBoxes + 1);
+    const QStringList failed{sources[0], sources[2], sources[3]};
+    for (int i = 0; i < failureBoxes; ++i) {
+        QCOMPARE(boxes[i].text, noResultMessage(failed[i], kNoPasswordReason));
+        QCOMPARE(boxes[i].checkBox, kDontShow);
+        QCOMPARE(boxes[i].caption, QStringLiteral("Orvane"));
+    }
+    const ScriptedDialogs::Shown done = boxes.last();
+    QCOMPARE(done.text, QStringLiteral("Done."));
+    QVERIFY(done.checkBox.isEmpty());
+    if (!details) {
+        QVERIFY(done.details.isEmpty());
+        return;
+    }
+    // Every file without a result, those shown before the tick too, in list order.
+    QString expected;
+    for (const QString& source : failed)
+        expected += source + QStringLiteral("\n    ") + kNoPasswordReason + QLatin1Char('\n');
+    expected += QStringLiteral("\n1 of 4 files converted.");
+    QCOMPARE(done.details, expected);
+}
+
+void TestRunWindow::notificationWhenTheWindowIsAway_data() {
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<qint64>("after");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("away, long run")
+        << false << qint64(0) << QStringList{"Orvane: Done. 1 of 2 files converted."};
+    QTest::newRow("away, short run") << false << qint64(60000) << QStringList{};
+    QTest::newRow("watched, long run") << true << qint64(0) << QStringList{};
+}
+
+void TestRunWindow::notificationWhenTheWindowIsAway() {
+    QFETCH(bool, active);
+    QFETCH(qint64, after);
+    QFETCH(QStringList, expected);
+    WindowFixture fx;
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    window.runPresenter().setNotifyAfter(after);
+    if (active) {
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    window.addFiles({pdf("plain.pdf"), pdf("corrupt.pdf")});
+    fx.controls().convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.dialogs.notifications, expected);
+}
+
+void TestRunWindow::addFolderDuringARunThenDeleteAndClear() {
+    WindowFixture fx;
+    QTemporaryDir out;
+    QTemporaryDir more;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    Controls ui = fx.controls();
+    ui.askPasswordCheck->setChecked(true);
+    QTemporaryDir in;
+    QStringList listed;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
+        QVERIFY(QFile::copy(pdf("plain.pdf"), in.filePath(name)));
+        listed.append(in.filePath(name));
+    }
+    for (const char* name : {"e.pdf", "f.pdf"})
+        QVERIFY(QFile::copy(pdf("plain.pdf"), more.filePath(name)));
+    window.addFiles(listed);
+
+    int passwordBoxes = 0;
+    QStringList pointers;
+    fx.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
+        if (box.caption != QLatin1String("Input Password"))
+            return;
+        ++passwordBoxes;
+        if (passwordBoxes == 1) {
+            // Add All, answered "pdf" and the folder, while the run waits for a password.
+            fx.dialogs.inputAnswers.prepend(QStringLiteral("pdf"));
+            fx.dialogs.folderAnswers.enqueue(more.path());
+            ui.addFolderButton->click();
+        }
+        ui.fileList->select(1);
+        QTest::keyClick(ui.fileList, Qt::Key_Delete);
+        ui.clearButton->click();
+        pointers.append(QString::number(window.mousePointer()));
+    };
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+
+    QCOMPARE(passwordBoxes, 4);
+    QCOMPARE(pointers, QStringList(4, QStringLiteral("11")));
+    // The run converted the four files it started with, each once; the added rows stay.
+    QCOMPARE(entries(out.path()), (QStringList{"a.ps", "b.ps", "c.ps", "d.ps"}));
+    QStringList rows = rowsOf(window);
+    QCOMPARE(rows.mid(0, 4), listed);
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Done."});
+    // Idle again: removing works.
+    QCOMPARE(window.mousePointer(), 0);
+    ui.fileList->select(1);
+    QTest::keyClick(ui.fileList, Qt::Key_Delete);
+    QCOMPARE(rowsOf(window).size(), 5);
+    ui.clearButton->click();
+    QVERIFY(rowsOf(window).isEmpty());
+}
+
+void TestRunWindow::closeDuringASearchOfManyFolders_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("Add All") << false;
+    QTest::newRow("dropped folder") << true;
+}
+
+void TestRunWindow::closeDuringASearchOfManyFolders() {
+    QFETCH(bool, dropped);
+    if (!m_wideTree) {
+        // On tmpfs where there is one: two hundred thousand folders are made and gone in seconds.
+        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm")
+                                 : QDir::tempPath();
+        m_wideTree = std::make_unique<QTemporaryDir>(base + QStringLiteral("/orvane-wide-XXXXXX"));
+        m_wideTree->setAutoRemove(false);
+        QVERIFY(m_wideTree->isValid());
+        QVERIFY(makeWideTree(m_wideTree->path(), 200000));
+    }
+    const QTemporaryDir& tree = *m_wideTree;
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
+    QSignalSpy rows(ui.fileList->model(), &QAbstractItemModel::rowsInserted);
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(tree.path())});
+        QWidget* target = ui.fileList->viewport();
+        const QPoint middle = target->rect().center();
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(window.activity().is(Activity::Dropping));
+    } else {
+        fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+        fx.dialogs.folderAnswers.enqueue(tree.path());
+        ui.addFolderButton->click();
+        QVERIFY(window.activity().is(Activity::AddingFolder));
+    }
+    window.close();
+    QVERIFY(window.isClosing());
+    // The search ends without reaching the one file at the end of the tree.
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(rows.size(), 0);
+    fx.destroy();
+}
+
+void TestRunWindow::closeDuringARunLeavesNothing() {
+    WindowFixture fx;
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    window.addFiles({pdf("long.pdf"), pdf("plain.pdf")});
+    fx.controls().convertButton->click();
+    QVERIFY(converterIsWriting(out.path()));
+    fx.destroy();
+    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(entries(out.path()).isEmpty());
+    QVERIFY(fx.dialogs.messageTexts().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestRunWindow::cleanupTestCase() {
+    if (m_wideTree)
+        std::filesystem::remove_all(QFile::encodeName(m_wideTree->path()).toStdString());
+}
+
+QTEST_MAIN(TestRunWindow)
+#include "tst_runwindow.moc"
