@@ -521,10 +521,11 @@ void FormTest::busyWindowRefusesListEdits() {
         checkedWhileBusy = true;
     };
 
+    // Outlives the branch: the scripted box calls back once the run is under way.
+    bool asked = false;
     if (kind == Activity::Converting) {
         ui.askPasswordCheck->click();
         ui.saveBesideSourceOption->click();
-        bool asked = false;
         fx.dialogs.whileShown = [&](const ScriptedDialogs::Shown& box) {
             if (box.kind == QLatin1String("input") && !std::exchange(asked, true))
                 whileBusy();
