@@ -4,9 +4,11 @@
 #include "support/WindowFixture.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace orvane;
@@ -73,6 +75,11 @@ private slots:
     void filesDoneBeforeTheStopCount();
     void aThousandFailuresInARowDoNotPileUp();
     void anEmptyRunFinishesAtOnce();
+    void severalAtOnceStartLargestFirst_data();
+    void severalAtOnceStartLargestFirst();
+    void endsAreToldInListOrder();
+    void nothingStartsWhileAnEndIsBeingShown();
+    void stopEndsEveryConverter();
 
 private:
     QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
@@ -251,6 +258,114 @@ void TestBatchConversion::anEmptyRunFinishesAtOnce() {
     run.stop(); // after the end: nothing
     QTest::qWait(50);
     QCOMPARE(finished.size(), 1);
+}
+
+void TestBatchConversion::severalAtOnceStartLargestFirst_data() {
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<QStringList>("started");
+    // Listed smallest first: plain (1 page), three (3 pages), long (20,000 pages).
+    QTest::newRow("one at a time: list order") << 1 << QStringList{"0", "1", "2"};
+    QTest::newRow("two at once: largest first") << 2 << QStringList{"2", "1", "0"};
+}
+
+void TestBatchConversion::severalAtOnceStartLargestFirst() {
+    QFETCH(int, parallel);
+    QFETCH(QStringList, started);
+    QTemporaryDir out;
+    BatchConversion run(converter(), {{pdf("plain.pdf"), out.filePath("a.ps"), false},
+                                      {pdf("three.pdf"), out.filePath("b.ps"), false},
+                                      {pdf("long.pdf"), out.filePath("c.ps"), false}});
+    run.setParallelJobs(parallel);
+    QStringList order;
+    QStringList ends;
+    connect(&run, &BatchConversion::fileStarted, &run,
+            [&](int index) { order.append(QString::number(index)); });
+    connect(&run, &BatchConversion::fileFinished, &run,
+            [&](int index, Outcome, const QString&) { ends.append(QString::number(index)); });
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(order, started);
+    QCOMPARE(ends, (QStringList{"0", "1", "2"}));
+    QCOMPARE(run.convertedCount(), 3);
+    QCOMPARE(postScriptPageCount(out.filePath("c.ps")), 20000);
+}
+
+// The slow file comes first in the list; the quick ones behind it end long before it, but their
+// ends are told after its own.
+void TestBatchConversion::endsAreToldInListOrder() {
+    QTemporaryDir out;
+    BatchConversion run(converter(), {{pdf("long.pdf"), out.filePath("long.ps"), false},
+                                      {pdf("corrupt.pdf"), out.filePath("x.ps"), false},
+                                      {pdf("plain.pdf"), out.filePath("y.ps"), false},
+                                      {pdf("corrupt.pdf"), out.filePath("z.ps"), false}});
+    run.setParallelJobs(2);
+    QStringList events;
+    connect(&run, &BatchConversion::progress, &run,
+            [&](int done, int) { events.append(QStringLiteral("done %1").arg(done)); });
+    connect(&run, &BatchConversion::fileFinished, &run,
+            [&](int index, Outcome outcome, const QString&) {
+                events.append(QStringLiteral("end %1 %2").arg(index).arg(int(outcome)));
+            });
+    run.start();
+    QVERIFY(waitForEnd(run));
+    // The three quick files were done while the long one ran, and waited for it.
+    QCOMPARE(events, (QStringList{"done 1", "done 2", "done 3", "done 4", "end 0 0", "end 1 1",
+                                  "end 2 0", "end 3 1"}));
+}
+
+// While the listener is busy with an end (a box waiting for OK), running converters may end but
+// no new one starts.
+void TestBatchConversion::nothingStartsWhileAnEndIsBeingShown() {
+    QTemporaryDir out;
+    QList<ConversionJob> jobs{{pdf("corrupt.pdf"), out.filePath("bad.ps"), false}};
+    for (int i = 0; i < 6; ++i)
+        jobs.append({pdf("plain.pdf"), out.filePath(QStringLiteral("%1.ps").arg(i)), false});
+    BatchConversion run(converter(), jobs);
+    run.setParallelJobs(2);
+    int startedDuringTheBox = -1;
+    int started = 0;
+    connect(&run, &BatchConversion::fileStarted, &run, [&] { ++started; });
+    connect(&run, &BatchConversion::fileFinished, &run, [&](int, Outcome outcome, const QString&) {
+        if (outcome != Outcome::NoResult)
+            return;
+        // A modal box: an event loop of its own, long enough for converters to end.
+        const int before = started;
+        QEventLoop box;
+        QTimer::singleShot(1500, &box, &QEventLoop::quit);
+        box.exec();
+        startedDuringTheBox = started - before;
+    });
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(startedDuringTheBox, 0);
+    QCOMPARE(run.convertedCount(), 6);
+}
+
+void TestBatchConversion::stopEndsEveryConverter() {
+    QTemporaryDir out;
+    QVERIFY(QFile::copy(pdf("long.pdf"), out.filePath("long2.pdf")));
+    BatchConversion run(converter(), {{pdf("long.pdf"), out.filePath("a.ps"), false},
+                                      {out.filePath("long2.pdf"), out.filePath("b.ps"), false},
+                                      {pdf("plain.pdf"), out.filePath("c.ps"), false}});
+    run.setParallelJobs(2);
+    run.start();
+    // Both long files are being written.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            int writing = 0;
+            for (const QFileInfo& entry :
+                 QDir(out.path()).entryInfoList(QDir::Files | QDir::Hidden))
+                writing += entry.fileName().endsWith(QLatin1String(".part")) && entry.size() > 0;
+            return writing == 2;
+        },
+        60000));
+    QCOMPARE(processesMentioning(out.path()).size(), 2);
+    run.stop();
+    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QCOMPARE(entries(out.path()), QStringList{"long2.pdf"});
+    QVERIFY(waitForEnd(run));
+    QVERIFY(run.wasStopped());
+    QCOMPARE(run.convertedCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBatchConversion)

@@ -92,6 +92,7 @@ private slots:
     void closeDuringASearchOfManyFolders_data();
     void closeDuringASearchOfManyFolders();
     void closeDuringARunLeavesNothing();
+    void severalAtOnceTellInListOrder();
     void cleanupTestCase();
 
 private:
@@ -346,6 +347,32 @@ void TestRunWindow::closeDuringARunLeavesNothing() {
     QVERIFY(entries(out.path()).isEmpty());
     QVERIFY(fx.dialogs.messageTexts().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// Two converters: the long file listed first ends last, yet the messages and the details keep
+// the list's order.
+void TestRunWindow::severalAtOnceTellInListOrder() {
+    WindowFixture fx;
+    fx.writeSettingsFile("[Orvane]\nJobs=2\n");
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    Controls ui = fx.controls();
+    QVERIFY(makeTextFile(out.filePath("broken.pdf"), "not a PDF\n"));
+    const QStringList sources{pdf("long.pdf"), pdf("corrupt.pdf"), pdf("plain.pdf"),
+                              out.filePath("broken.pdf")};
+    window.addFiles(sources);
+    QList<double> percents;
+    fx.dialogs.whileShown = [&](const ScriptedDialogs::Shown&) {
+        percents.append(ui.progressBar->percent());
+    };
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.dialogs.messageTexts(),
+             (QStringList{noResultMessage(sources[1], kNoPasswordReason),
+                          noResultMessage(sources[3], kNoPasswordReason), "Done."}));
+    // Every file was done before the first message could be told.
+    QCOMPARE(percents.first(), 100.0);
+    QCOMPARE(entries(out.path()), (QStringList{"broken.pdf", "long.ps", "plain.ps"}));
 }
 
 void TestRunWindow::cleanupTestCase() {

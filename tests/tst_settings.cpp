@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -34,6 +35,8 @@ Q_DECLARE_METATYPE(Writer)
 class SettingsTest : public QObject {
     Q_OBJECT
 private slots:
+    void jobsFallBackToTheCores_data();
+    void jobsFallBackToTheCores();
     void absentKeyGivesTheDefaultAsText_data();
     void absentKeyGivesTheDefaultAsText();
     void storedTextWinsEvenWhenEmpty();
@@ -347,6 +350,39 @@ void SettingsTest::typedWritersUseTheirKeys() {
     }
     // A later start reads it back through the typed reader.
     QCOMPARE(reader(Settings(dir.path())), readBack);
+}
+
+void SettingsTest::jobsFallBackToTheCores_data() {
+    const int cores = QThread::idealThreadCount();
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("absent") << QByteArray("[Orvane]\n") << cores;
+    QTest::newRow("one") << QByteArray("[Orvane]\nJobs=1\n") << 1;
+    QTest::newRow("three") << QByteArray("[Orvane]\nJobs=3\n") << 3;
+    QTest::newRow("four times the cores")
+        << QByteArray("[Orvane]\nJobs=") + QByteArray::number(4 * cores) + "\n"
+        << 4 * cores;
+    QTest::newRow("one more") << QByteArray("[Orvane]\nJobs=") + QByteArray::number(4 * cores + 1) +
+                                     "\n"
+                              << cores;
+    QTest::newRow("zero") << QByteArray("[Orvane]\nJobs=0\n") << cores;
+    QTest::newRow("negative") << QByteArray("[Orvane]\nJobs=-3\n") << cores;
+    QTest::newRow("a word") << QByteArray("[Orvane]\nJobs=x\n") << cores;
+    QTest::newRow("ten thousand") << QByteArray("[Orvane]\nJobs=10000\n") << cores;
+    QTest::newRow("a fraction") << QByteArray("[Orvane]\nJobs=1.5\n") << cores;
+    QTest::newRow("empty") << QByteArray("[Orvane]\nJobs=\n") << cores;
+    QTest::newRow("another section") << QByteArray("[Other]\nJobs=1\n") << cores;
+}
+
+void SettingsTest::jobsFallBackToTheCores() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, expected);
+    QTemporaryDir folder;
+    QFile ini(folder.filePath(Settings::kApplication + QStringLiteral(".ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(file);
+    ini.close();
+    QCOMPARE(Settings(folder.path()).jobs(), expected);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

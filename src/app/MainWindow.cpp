@@ -388,6 +388,7 @@ void MainWindow::startOrStop() {
     choices.saveToOutputFolder = m_saveToFolderOption->isChecked();
     choices.saveBesideSource = m_saveBesideSourceOption->isChecked();
     choices.outputFolder = m_outputFolderEdit->text();
+    choices.parallelJobs = m_env.settings.jobs();
     m_runPresenter->start(choices);
 }
 

@@ -78,9 +78,11 @@ void RunPresenter::start(const RunChoices& choices) {
     m_clock.start();
     m_run = new BatchConversion(m_converter, std::move(jobs), this);
     m_run->setReportSink(reportBoxes(m_boxes.dialogs, m_boxes.owner));
+    m_run->setParallelJobs(choices.parallelJobs);
     m_run->setPasswordQuestion([this](const QString& source) { return askPassword(source); });
     connect(m_run, &BatchConversion::fileStarted, this, &RunPresenter::fileStarted);
     connect(m_run, &BatchConversion::fileFinished, this, &RunPresenter::fileFinished);
+    connect(m_run, &BatchConversion::progress, this, &RunPresenter::progressed);
     connect(m_run, &BatchConversion::finished, this, &RunPresenter::finished);
     emit runStarted();
     m_run->start();
@@ -89,11 +91,19 @@ void RunPresenter::start(const RunChoices& choices) {
 void RunPresenter::fileStarted(int index) {
     Steps step(m_boxes.dialogs, m_boxes.owner, places::Convert);
     const QString source = m_run->jobs().at(index).source;
-    step(116, [&] { m_progress.setPercent(divide(index + 1, m_run->total()) * 100.0); });
+    // One at a time, the bar shows the file's place in the list as it starts; with several at
+    // once it counts the files done.
+    if (m_run->parallelJobs() == 1)
+        step(116, [&] { m_progress.setPercent(divide(index + 1, m_run->total()) * 100.0); });
     step(120,
          [&] { m_progress.setCaption(QStringLiteral("Processing: ") + FileNameOfPath(source)); });
     Steps(m_boxes.dialogs, m_boxes.owner,
           places::ConvertOneFile)(100, [] { setApplicationPointerHourglass(); });
+}
+
+void RunPresenter::progressed(int done, int total) {
+    if (m_run && m_run->parallelJobs() > 1)
+        m_progress.setPercent(divide(done, total) * 100.0);
 }
 
 QString RunPresenter::askPassword(const QString& source) {

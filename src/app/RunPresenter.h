@@ -19,6 +19,7 @@ struct RunChoices {
     bool saveToOutputFolder = true;
     bool saveBesideSource = false;
     QString outputFolder;
+    int parallelJobs = 1;
 };
 
 // Starts a conversion run from the window's choices and shows what it says: the progress bar,
@@ -54,6 +55,7 @@ signals:
 
 private:
     void fileStarted(int index);
+    void progressed(int done, int total);
     void fileFinished(int index, Outcome outcome, const QString& reason);
     void finished();
     QString askPassword(const QString& source);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -85,6 +86,17 @@ void Settings::setSaveOptions(bool toOutputFolder, bool besideSource) {
     auto truth = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
     write(kOption1, truth(toOutputFolder));
     write(kOption2, truth(besideSource));
+}
+
+int Settings::jobs() const {
+    return jobsFrom(read(kJobs, QString()));
+}
+
+int Settings::jobsFrom(const QString& stored) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    bool ok = false;
+    const int value = stored.trimmed().toInt(&ok);
+    return ok && value >= 1 && value <= 4 * cores ? value : cores;
 }
 
 int Settings::toWholeNumber(const QString& text) {

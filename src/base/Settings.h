@@ -25,6 +25,7 @@ public:
     static inline const QString kExtension = QStringLiteral("Extension");
     static inline const QString kLastFolder = QStringLiteral("LastFolder");
     static inline const QString kSnapshot = QStringLiteral("Snapshot");
+    static inline const QString kJobs = QStringLiteral("Jobs");
 
     // The store of application `application` in folder `folder` (the user's config folder when
     // empty).
@@ -63,6 +64,10 @@ public:
     void setLastFolder(const QString& folder) { write(kLastFolder, folder); }
     QString snapshot() const { return read(kSnapshot, QString()); }
     void setSnapshot(const QString& record) { write(kSnapshot, record); }
+    // How many converters run at once: the stored whole number from 1 to 4 x the cores; anything
+    // else (missing, garbage, 0, too many) gives the number of cores.
+    int jobs() const;
+    static int jobsFrom(const QString& stored);
     QString fileName() const;
 
     // Conversions of stored texts; each throws a Failure ("Type mismatch") on text it cannot read.

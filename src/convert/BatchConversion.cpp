@@ -1,11 +1,25 @@
 #include "convert/BatchConversion.h"
 
+#include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
+#include <numeric>
 
 namespace orvane {
 
+namespace {
+
+// A cheap stand-in for the work a file will take.
+qint64 sizeOf(const QString& path) {
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
 BatchConversion::BatchConversion(QString converter, QList<ConversionJob> jobs, QObject* parent)
-    : QObject(parent), m_converter(std::move(converter)), m_jobs(std::move(jobs)) {}
+    : QObject(parent), m_converter(std::move(converter)), m_jobs(std::move(jobs)),
+      m_results(m_jobs.size()) {}
 
 BatchConversion::~BatchConversion() {
     for (FileConversion* conversion : std::as_const(m_active))
@@ -16,6 +30,16 @@ void BatchConversion::start() {
     if (m_running || m_finished)
         return;
     m_running = true;
+    m_order.resize(m_jobs.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    if (m_parallelJobs > 1) {
+        QList<qint64> sizes;
+        sizes.reserve(m_jobs.size());
+        for (const ConversionJob& job : std::as_const(m_jobs))
+            sizes.append(sizeOf(job.source));
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [&](int a, int b) { return sizes[a] > sizes[b]; });
+    }
     scheduleStartMore();
 }
 
@@ -37,9 +61,12 @@ void BatchConversion::scheduleStartMore() {
 // Whoever hears a signal or answers a question may stop the run or even delete it (a window that
 // closes), so every step after one checks that the run is still there and still going.
 void BatchConversion::startMore() {
+    // A listener busy with a file's end holds the run: what it shows stays the latest news.
+    if (m_telling || m_asking)
+        return;
     const QPointer<BatchConversion> alive(this);
     while (m_running && !m_stopped && m_active.size() < m_parallelJobs && m_next < total()) {
-        startFile(m_next++);
+        startFile(m_order.at(m_next++));
         if (!alive)
             return;
     }
@@ -52,11 +79,18 @@ void BatchConversion::startFile(int index) {
     emit fileStarted(index);
     if (!alive || m_stopped)
         return;
-    // The question may wait for the user, and the user may stop the run meanwhile.
-    const QString password =
-        job.askPassword && m_askPassword ? m_askPassword(job.source) : QString();
-    if (!alive || m_stopped)
-        return;
+    QString password;
+    if (job.askPassword && m_askPassword) {
+        // Ends that arrive while the user types wait, so no box opens over the question.
+        m_asking = true;
+        password = m_askPassword(job.source);
+        if (!alive)
+            return;
+        m_asking = false;
+        tellEnds();
+        if (!alive || m_stopped)
+            return;
+    }
     auto* conversion = new FileConversion(m_converter, m_reports, this);
     m_active.append(conversion);
     connect(conversion, &FileConversion::finished, this,
@@ -72,10 +106,38 @@ void BatchConversion::fileEnded(FileConversion* conversion, int index, Outcome o
     conversion->deleteLater();
     if (outcome == Outcome::Converted)
         ++m_converted;
+    ++m_done;
+    m_results[index] = {true, outcome, reason};
     const QPointer<BatchConversion> alive(this);
-    emit fileFinished(index, outcome, reason);
+    emit progress(m_done, total());
+    if (!alive)
+        return;
+    tellEnds();
     if (alive)
         scheduleStartMore();
+}
+
+void BatchConversion::tellEnds() {
+    if (m_telling || m_asking)
+        return;
+    const QPointer<BatchConversion> alive(this);
+    m_telling = true;
+    while (m_nextToTell < total()) {
+        const Result& result = m_results.at(m_nextToTell);
+        if (!result.done) {
+            if (!m_stopped)
+                break; // the ends after it wait for it
+            // Once stopped, a file that never ended has nothing to tell.
+            ++m_nextToTell;
+            continue;
+        }
+        const int index = m_nextToTell++;
+        emit fileFinished(index, result.outcome, result.reason);
+        if (!alive)
+            return;
+    }
+    m_telling = false;
+    scheduleStartMore();
 }
 
 void BatchConversion::stop() {
@@ -91,10 +153,16 @@ void BatchConversion::stop() {
 }
 
 void BatchConversion::finishIfDone() {
-    if (!m_running || !m_active.isEmpty())
+    if (!m_running || !m_active.isEmpty() || m_telling || m_asking)
         return;
-    if (!m_stopped && m_next < total())
+    if (!m_stopped && (m_next < total() || m_nextToTell < total()))
         return;
+    if (m_stopped && m_nextToTell < total()) {
+        // Tell what ended before the stop, then finish.
+        tellEnds();
+        if (m_telling || m_nextToTell < total())
+            return;
+    }
     m_running = false;
     m_finished = true;
     emit finished();

@@ -13,6 +13,10 @@ namespace orvane {
 
 // A batch run over a list of jobs fixed at its start, observed through signals and stopped at any
 // time. It knows nothing of windows: the window, the command line and the tests drive it alike.
+//
+// Several converters may run at once; then the largest files start first, so that a long one does
+// not run alone at the end. Whatever the order of the work, each file's end is told in list order,
+// and while a listener is still busy with one (a box waiting for OK), no new converter starts.
 class BatchConversion final : public QObject {
     Q_OBJECT
 public:
@@ -24,33 +28,44 @@ public:
 
     void setPasswordQuestion(PasswordQuestion question) { m_askPassword = std::move(question); }
     void setReportSink(ReportSink reports) { m_reports = std::move(reports); }
-    // How many converters may run at once.
+    // How many converters may run at once; set before start().
     void setParallelJobs(int jobs) { m_parallelJobs = std::max(1, jobs); }
+    int parallelJobs() const { return m_parallelJobs; }
 
     // Starts the run from the event loop; returns at once.
     void start();
-    // Ends every running converter, removes its partial output, starts no more files, and then
-    // finishes the run.
+    // Ends every running converter, removes its partial output, starts no more files, tells the
+    // ends it already has, and then finishes the run.
     void stop();
 
     const QList<ConversionJob>& jobs() const { return m_jobs; }
     int total() const { return static_cast<int>(m_jobs.size()); }
     int convertedCount() const { return m_converted; }
+    int doneCount() const { return m_done; }
     bool isRunning() const { return m_running; }
     bool wasStopped() const { return m_stopped; }
 
 signals:
     // A file's turn has come (before its password is asked).
     void fileStarted(int index);
-    // A file is done; `reason` says why it gave no result.
+    // A converter has ended; `done` files of the run have, in whatever order.
+    void progress(int done, int total);
+    // A file is done; `reason` says why it gave no result. Told in list order.
     void fileFinished(int index, orvane::Outcome outcome, const QString& reason);
     // The run is over: every file done, or stopped.
     void finished();
 
 private:
+    struct Result {
+        bool done = false;
+        Outcome outcome = Outcome::NoResult;
+        QString reason;
+    };
+
     void startMore();
     void startFile(int index);
     void fileEnded(FileConversion* conversion, int index, Outcome outcome, const QString& reason);
+    void tellEnds();
     void scheduleStartMore();
     void finishIfDone();
 
@@ -59,13 +74,21 @@ private:
     PasswordQuestion m_askPassword;
     ReportSink m_reports;
     int m_parallelJobs = 1;
+    // The order in which files start; m_next counts into it.
+    QList<int> m_order;
     int m_next = 0;
+    QList<Result> m_results;
+    // The first file whose end has not been told yet.
+    int m_nextToTell = 0;
     int m_converted = 0;
+    int m_done = 0;
     QList<FileConversion*> m_active;
     bool m_running = false;
     bool m_stopped = false;
     bool m_startScheduled = false;
     bool m_finished = false;
+    bool m_asking = false;  // a password question is open
+    bool m_telling = false; // a listener is busy with a file's end
 };
 
 } // namespace orvane

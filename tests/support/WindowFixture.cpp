@@ -78,6 +78,9 @@ void WindowFixture::layConverter() {
 
 MainWindow& WindowFixture::create() {
     m_settings = std::make_unique<Settings>(configFolder());
+    // One converter at a time unless a test says otherwise, so runs go in list order.
+    if (!m_settings->contains(Settings::kJobs))
+        m_settings->write(Settings::kJobs, QStringLiteral("1"));
     m_window =
         std::make_unique<MainWindow>(Environment{dialogs, random, *m_settings, programFolder()});
     return *m_window;

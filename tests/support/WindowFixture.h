@@ -68,7 +68,7 @@ public:
     void layConverter();
 
     // Creates the window (and its settings store) without loading it; then load() runs its
-    // start-up.
+    // start-up. A store without "Jobs" gets Jobs=1: one converter at a time, in list order.
     MainWindow& create();
     MainWindow& load();
     MainWindow& window() { return *m_window; }
