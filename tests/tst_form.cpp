@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <utility>
@@ -28,6 +29,12 @@ namespace {
 
 QString desktopFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
+}
+
+// A home of the test's own, with a desktop folder, whatever the machine's home holds.
+QTemporaryDir& testHome() {
+    static QTemporaryDir home;
+    return home;
 }
 
 void moveOver(QWidget* widget) {
@@ -51,6 +58,8 @@ QPoint rowCentre(const FileListView& list, int position) {
 class FormTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void withoutADesktopFolderResultsGoHome();
     void emptyStoreGivesTheDesignDefaults();
     void storedOptionsAreRestored_data();
     void storedOptionsAreRestored();
@@ -76,6 +85,27 @@ private slots:
     void progressBarTextReachesAssistiveTechnology();
     void browseButtonDoesNothing();
 };
+
+void FormTest::initTestCase() {
+    QVERIFY(testHome().isValid());
+    QVERIFY(QDir(testHome().path()).mkpath(QStringLiteral("Desktop")));
+    qputenv("HOME", QFile::encodeName(testHome().path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(testHome().filePath(QStringLiteral(".config"))));
+    QCOMPARE(desktopFolder(), testHome().filePath(QStringLiteral("Desktop/")));
+}
+
+// Servers and some desktops have no desktop folder; a first run must not say "Folder does not
+// exist" for a folder it chose itself.
+void FormTest::withoutADesktopFolderResultsGoHome() {
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    WindowFixture fx;
+    fx.load();
+    qputenv("HOME", saved);
+    QCOMPARE(fx.controls().outputFolderEdit->text(), home.path() + QLatin1Char('/'));
+    QVERIFY(fx.dialogs.shown.isEmpty());
+}
 
 void FormTest::emptyStoreGivesTheDesignDefaults() {
     WindowFixture fx;

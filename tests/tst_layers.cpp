@@ -98,16 +98,19 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QStringList>("allowedIn");
     const QStringList processes{QStringLiteral("convert/ProcessRunner.cpp")};
+    const QStringList quitSignals{QStringLiteral("convert/ProcessRunner.cpp"),
+                                  QStringLiteral("app/QuitSignals.cpp")};
     const QStringList descriptors{
         QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
-        QStringLiteral("fs/FileTests.cpp"), QStringLiteral("fs/FolderWalker.cpp")};
+        QStringLiteral("app/QuitSignals.cpp"), QStringLiteral("fs/FileTests.cpp"),
+        QStringLiteral("fs/FolderWalker.cpp")};
     const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
                               QStringLiteral("fs/FolderWalker.cpp")};
     QTest::newRow("spawn.h") << "spawn.h" << processes;
     QTest::newRow("sys/wait.h") << "sys/wait.h" << processes;
     QTest::newRow("sys/syscall.h") << "sys/syscall.h" << processes;
-    QTest::newRow("signal.h") << "signal.h" << processes;
-    QTest::newRow("csignal") << "csignal" << processes;
+    QTest::newRow("signal.h") << "signal.h" << quitSignals;
+    QTest::newRow("csignal") << "csignal" << quitSignals;
     QTest::newRow("unistd.h") << "unistd.h" << descriptors;
     QTest::newRow("fcntl.h") << "fcntl.h" << descriptors;
     QTest::newRow("sys/stat.h") << "sys/stat.h" << descriptors;

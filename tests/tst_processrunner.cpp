@@ -13,7 +13,10 @@
 #include <csignal>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace orvane;
 
@@ -117,6 +120,7 @@ private slots:
     void deletedFromItsOwnEnd();
     void quietAfterTheEnd();
     void startsAgainAfterItsEnd();
+    void inheritsOnlyTheStandardDescriptors();
 
 private:
     void (*m_pipeHandler)(int) = SIG_DFL;
@@ -358,6 +362,37 @@ void TestProcessRunner::startsAgainAfterItsEnd() {
     QCOMPARE(ended.count(), 2);
     QCOMPARE(ended.at(0).constFirst().toInt(), 5);
     QCOMPARE(ended.at(1).constFirst().toInt(), 6);
+}
+
+// A file manager or a script may start us with descriptors of its own left open; the program we
+// start must not get them.
+void TestProcessRunner::inheritsOnlyTheStandardDescriptors() {
+    QTemporaryDir dir;
+    const QByteArray kept = QFile::encodeName(dir.filePath("left-open"));
+    // Opened the careless way, without close-on-exec, as an inherited descriptor would be.
+    const int leftOpen = ::open(kept.constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(leftOpen > 2);
+    const int event = ::eventfd(0, 0);
+    QVERIFY(event > 2);
+    ChildProcess process;
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    const QString listing = dir.filePath("fds");
+    QCOMPARE(process.start(
+                 QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec ls /proc/self/fd > \"$0\""), listing}),
+             0);
+    QVERIFY(waitForEnd(ended));
+    ::close(leftOpen);
+    ::close(event);
+    QFile file(listing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList seen =
+        QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // 0, 1 and 2, and the one ls opens to read the folder.
+    QVERIFY2(!seen.contains(QString::number(leftOpen)), qPrintable(seen.join(u' ')));
+    QVERIFY2(!seen.contains(QString::number(event)), qPrintable(seen.join(u' ')));
+    QCOMPARE(seen.mid(0, 3), (QStringList{"0", "1", "2"}));
+    QVERIFY(seen.size() <= 4);
 }
 
 QTEST_MAIN(TestProcessRunner)

@@ -1,4 +1,5 @@
 #include "app/ProgressBar.h"
+#include "app/QuitSignals.h"
 #include "app/RunPresenter.h"
 #include "convert/ConverterArguments.h"
 #include "filelist/FileListView.h"
@@ -20,7 +21,10 @@
 #include <filesystem>
 #include <memory>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -93,6 +97,8 @@ private slots:
     void closeDuringASearchOfManyFolders();
     void closeDuringARunLeavesNothing();
     void severalAtOnceTellInListOrder();
+    void quitSignalDuringARun_data();
+    void quitSignalDuringARun();
     void cleanupTestCase();
 
 private:
@@ -373,6 +379,34 @@ void TestRunWindow::severalAtOnceTellInListOrder() {
     // Every file was done before the first message could be told.
     QCOMPARE(percents.first(), 100.0);
     QCOMPARE(entries(out.path()), (QStringList{"broken.pdf", "long.ps", "plain.ps"}));
+}
+
+void TestRunWindow::quitSignalDuringARun_data() {
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// `kill`, Ctrl+C or a logout in the middle of a run: the signal reaches the event loop instead of
+// ending the process on the spot, and closing the window ends the converter and its output.
+void TestRunWindow::quitSignalDuringARun() {
+    QFETCH(int, number);
+    WindowFixture fx;
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    QuitSignals quitSignals;
+    QSignalSpy received(&quitSignals, &QuitSignals::received);
+    connect(&quitSignals, &QuitSignals::received, &window, [&] { window.close(); });
+    window.addFiles({pdf("long.pdf"), pdf("plain.pdf")});
+    fx.controls().convertButton->click();
+    QVERIFY(converterIsWriting(out.path()));
+    ::kill(::getpid(), number);
+    QVERIFY(received.wait(10000));
+    QCOMPARE(received.at(0).at(0).toInt(), number);
+    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(entries(out.path()).isEmpty());
+    QVERIFY(window.isClosing());
 }
 
 void TestRunWindow::cleanupTestCase() {

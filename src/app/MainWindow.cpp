@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -321,6 +322,12 @@ QString MainWindow::desktopFolder() const {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty())
         throw Failure::standard(err::InvalidProcedureCall);
+    // Many servers and some desktops have no desktop folder: results then go home.
+    if (!IsFolder(desktop)) {
+        const QString home = QDir::homePath();
+        if (IsFolder(home))
+            return CollapseBackslashes(home + kSeparator);
+    }
     return desktop + kSeparator;
 }
 

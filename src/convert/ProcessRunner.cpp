@@ -32,6 +32,9 @@ public:
         ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         ::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         ::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // Whatever this process inherited from whoever started it (a file manager's socket, a
+        // script's open file) is none of the converter's business.
+        ::posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
         sigset_t none;
         sigset_t all;
         ::sigemptyset(&none);
