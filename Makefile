@@ -5,8 +5,8 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 # Needed to build and start the program.
-RUN_PACKAGES := cmake make g++ qt6-base-dev libgl-dev poppler-utils \
-                fonts-liberation
+RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev poppler-utils \
+                libpoppler-qt6-dev libqpdf-dev fonts-liberation
 # Needed on top of those to build fixtures, package and test.
 TEST_PACKAGES := $(RUN_PACKAGES) qpdf ghostscript dpkg-dev file desktop-file-utils
 

@@ -79,6 +79,10 @@ void BatchConversion::startFile(int index) {
     emit fileStarted(index);
     if (!alive || m_stopped)
         return;
+    if (!job.refusal.isEmpty()) {
+        fileEnded(nullptr, index, Outcome::NoResult, job.refusal);
+        return;
+    }
     QString password;
     if (job.askPassword && m_askPassword) {
         // Ends that arrive while the user types wait, so no box opens over the question.
@@ -102,8 +106,10 @@ void BatchConversion::startFile(int index) {
 
 void BatchConversion::fileEnded(FileConversion* conversion, int index, Outcome outcome,
                                 const QString& reason) {
-    m_active.removeOne(conversion);
-    conversion->deleteLater();
+    if (conversion) {
+        m_active.removeOne(conversion);
+        conversion->deleteLater();
+    }
     if (outcome == Outcome::Converted)
         ++m_converted;
     ++m_done;

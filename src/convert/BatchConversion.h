@@ -64,6 +64,7 @@ private:
 
     void startMore();
     void startFile(int index);
+    // `conversion` is null for a job refused before any converter ran.
     void fileEnded(FileConversion* conversion, int index, Outcome outcome, const QString& reason);
     void tellEnds();
     void scheduleStartMore();

@@ -17,6 +17,8 @@ struct ConversionJob {
     QString source;
     QString result;
     bool askPassword = false;
+    // Set when the file must not be converted at all; it then ends with this reason.
+    QString refusal;
 };
 
 enum class Outcome {
