@@ -18,7 +18,7 @@ struct ConversionJob {
     QString result;
     bool askPassword = false;
     // Set when the file must not be converted at all; it then ends with this reason.
-    QString refusal;
+    QString refusal = {};
 };
 
 enum class Outcome {
