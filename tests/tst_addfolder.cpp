@@ -516,7 +516,15 @@ void AddFolderTest::addsOddNamesItCanReach() {
     QCOMPARE(fx.controls().fileList->count(), 3);
     for (const QString& row : rowsOf(window))
         QVERIFY2(QFile::exists(row), qPrintable(row));
-    QVERIFY(fx.dialogs.messages().isEmpty());
+    // The names no path leads to are told, with their bytes; the others are left out quietly.
+    QCOMPARE(fx.dialogs.messages().size(), 1);
+    QStringList lines = fx.dialogs.messageTexts().constFirst().split(QLatin1Char('\n'));
+    QCOMPARE(
+        lines.takeFirst(),
+        QStringLiteral(
+            "These files and folders have names that are not valid UTF-8 and were not added:"));
+    QCOMPARE(setOf(lines), (QSet<QString>{tree.path(QStringLiteral("A/bad\\xFF.pdf")),
+                                          tree.path(QStringLiteral("A/bad\\xFE/"))}));
 }
 
 void AddFolderTest::leavesOutUnreadableFoldersSilently() {

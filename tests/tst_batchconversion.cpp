@@ -1,6 +1,7 @@
 #include "convert/BatchConversion.h"
 #include "convert/ConverterArguments.h"
 #include "support/PdfMaker.h"
+#include "support/Processes.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
@@ -20,18 +21,6 @@ QString converter() {
     const QByteArray configured = qgetenv("ORVANE_PDFTOPS");
     return configured.isEmpty() ? QStringLiteral("/usr/bin/pdftops")
                                 : QString::fromLocal8Bit(configured);
-}
-
-// The processes whose command line mentions `text`, e.g. a run's output folder.
-QStringList processesMentioning(const QString& text) {
-    QStringList found;
-    const QByteArray needle = text.toLocal8Bit();
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
-            found.append(pid);
-    }
-    return found;
 }
 
 // What a run said, in the order it said it.
@@ -184,10 +173,10 @@ void TestBatchConversion::stopEndsTheConverterAndLeavesNothing() {
             return false;
         },
         60000));
-    QVERIFY(!processesMentioning(out.path()).isEmpty());
+    QVERIFY(!childrenRunning(QStringLiteral("pdftops")).isEmpty());
     run.stop();
     // Ended and cleaned up within the call, before the event loop runs again.
-    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
     QCOMPARE(entries(out.path()), (QStringList{"long.ps", "old.pdf"}));
     QFile older(out.filePath("long.ps"));
     QVERIFY(older.open(QIODevice::ReadOnly));
@@ -359,9 +348,9 @@ void TestBatchConversion::stopEndsEveryConverter() {
             return writing == 2;
         },
         60000));
-    QCOMPARE(processesMentioning(out.path()).size(), 2);
+    QCOMPARE(childrenRunning(QStringLiteral("pdftops")).size(), 2);
     run.stop();
-    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
     QCOMPARE(entries(out.path()), QStringList{"long2.pdf"});
     QVERIFY(waitForEnd(run));
     QVERIFY(run.wasStopped());

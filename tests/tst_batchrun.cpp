@@ -6,6 +6,7 @@
 #include "convert/ResultPath.h"
 #include "filelist/FileListView.h"
 #include "support/PdfMaker.h"
+#include "support/Processes.h"
 #include "support/WindowFixture.h"
 
 #include <QApplication>
@@ -87,31 +88,6 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The process ids of this process's children that run `command`.
-QList<pid_t> childrenRunning(const QString& command) {
-    QList<pid_t> found;
-    const QByteArray self = QByteArray::number(::getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat =
-            contents(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == self &&
-            stat.mid(open + 1, close - open - 1) == command.toLocal8Bit())
-            found.append(static_cast<pid_t>(entry.toLongLong()));
-    }
-    return found;
-}
-
-// True when no process of that id exists any more, not even as a zombie waiting to be reaped.
-bool isGone(pid_t pid) {
-    errno = 0;
-    return ::kill(pid, 0) == -1 && errno == ESRCH;
-}
-
 // Lets the event loop turn until another program has started and ended, so that whatever a run
 // still had queued would have happened by then.
 bool letAnotherProgramEnd() {
@@ -178,6 +154,8 @@ void TestBatchRun::initTestCase() {
     QVERIFY(makePdf(pdf("multi.pdf"), 3));
     QVERIFY(makeTruncatedCopy(pdf("multi.pdf"), pdf("corrupt.pdf")));
     QVERIFY(makeTextFile(pdf("text.pdf"), "not a PDF\n"));
+    // Seconds of work for the converter, so a test can act while it runs.
+    QVERIFY(makeRepeatedPdf(pdf("plain.pdf"), pdf("long.pdf"), 20000));
 }
 
 void TestBatchRun::outputPathRules_data() {
@@ -603,15 +581,15 @@ void TestBatchRun::closingTheWindowStopsTheRun_data() {
 }
 
 // The program ends in the middle of a run: the converter is ended and reaped, nothing half
-// written stays behind, no further box follows and no later file starts. A FIFO nobody writes
-// to stands in the list, so its conversion would last until it is ended.
+// written stays behind, no further box follows and no later file starts. A PDF of twenty thousand
+// pages stands first in the list, so its conversion lasts long enough to be ended.
 void TestBatchRun::closingTheWindowStopsTheRun() {
     QFETCH(QString, when);
     QFETCH(bool, destroy);
     QTemporaryDir work;
     QVERIFY(QDir(work.path()).mkdir("out"));
     const QString waiting = work.filePath("waiting.pdf");
-    QVERIFY(::mkfifo(QFile::encodeName(waiting).constData(), 0600) == 0);
+    QVERIFY(QFile::copy(pdf("long.pdf"), waiting));
     QVERIFY(QFile::copy(pdf("text.pdf"), work.filePath("bad.pdf")));
     QVERIFY(QFile::copy(pdf("plain.pdf"), work.filePath("next.pdf")));
     QStringList rows{waiting, work.filePath("next.pdf")};

@@ -102,7 +102,8 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
                                   QStringLiteral("app/QuitSignals.cpp")};
     const QStringList descriptors{
         QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
-        QStringLiteral("app/QuitSignals.cpp"), QStringLiteral("fs/FileTests.cpp"),
+        QStringLiteral("convert/SourceFile.cpp"),    QStringLiteral("convert/Decryption.cpp"),
+        QStringLiteral("app/QuitSignals.cpp"),       QStringLiteral("fs/FileTests.cpp"),
         QStringLiteral("fs/FolderWalker.cpp")};
     const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
                               QStringLiteral("fs/FolderWalker.cpp")};

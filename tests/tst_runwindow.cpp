@@ -4,6 +4,7 @@
 #include "convert/ConverterArguments.h"
 #include "filelist/FileListView.h"
 #include "support/PdfMaker.h"
+#include "support/Processes.h"
 #include "support/WindowFixture.h"
 
 #include <QApplication>
@@ -32,18 +33,6 @@ using namespace orvane::test;
 namespace {
 
 const QString kDontShow = QStringLiteral("Don't show this again during this run");
-
-// The processes whose command line mentions `text`, e.g. a run's output folder.
-QStringList processesMentioning(const QString& text) {
-    QStringList found;
-    const QByteArray needle = text.toLocal8Bit();
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
-            found.append(pid);
-    }
-    return found;
-}
 
 bool converterIsWriting(const QString& folder) {
     return QTest::qWaitFor(
@@ -123,10 +112,12 @@ void TestRunWindow::stopByTheButton() {
     QCOMPARE(ui.convertButton->text(), MainWindow::kStartCaption);
     ui.convertButton->click();
     QCOMPARE(ui.convertButton->text(), MainWindow::kStopCaption);
+    // The first file is done and the long one under way.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out.filePath("plain.ps")), 60000);
     QVERIFY(converterIsWriting(out.path()));
     ui.convertButton->click();
     // The converter is gone and its output removed before the press returns.
-    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
     QCOMPARE(entries(out.path()), QStringList{"plain.ps"});
     QVERIFY(waitUntilIdle(window));
     QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Stopped. 1 of 3 files converted."});
@@ -154,7 +145,7 @@ void TestRunWindow::stopByEscape() {
     // From whichever control has the focus.
     ui.outputFolderEdit->setFocus();
     QTest::keyClick(ui.outputFolderEdit, Qt::Key_Escape);
-    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
     QVERIFY(waitUntilIdle(window));
     QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Stopped. 0 of 2 files converted."});
     QVERIFY(entries(out.path()).isEmpty());
@@ -191,8 +182,12 @@ void TestRunWindow::summaryWithoutClicks() {
     const QList<ScriptedDialogs::Shown> boxes = fx.dialogs.messages();
     QCOMPARE(boxes.size(), failureBoxes + 1);
     const QStringList failed{sources[0], sources[2], sources[3]};
+    // A file that is not there says so; the converter's failures keep their old words.
+    const QStringList reasons{kNoPasswordReason,
+                              QStringLiteral("The file does not exist (any more)."),
+                              kNoPasswordReason};
     for (int i = 0; i < failureBoxes; ++i) {
-        QCOMPARE(boxes[i].text, noResultMessage(failed[i], kNoPasswordReason));
+        QCOMPARE(boxes[i].text, noResultMessage(failed[i], reasons[i]));
         QCOMPARE(boxes[i].checkBox, kDontShow);
         QCOMPARE(boxes[i].caption, QStringLiteral("Orvane"));
     }
@@ -205,8 +200,8 @@ void TestRunWindow::summaryWithoutClicks() {
     }
     // Every file without a result, those shown before the tick too, in list order.
     QString expected;
-    for (const QString& source : failed)
-        expected += source + QStringLiteral("\n    ") + kNoPasswordReason + QLatin1Char('\n');
+    for (int i = 0; i < failed.size(); ++i)
+        expected += failed[i] + QStringLiteral("\n    ") + reasons[i] + QLatin1Char('\n');
     expected += QStringLiteral("\n1 of 4 files converted.");
     QCOMPARE(done.details, expected);
 }
@@ -349,7 +344,7 @@ void TestRunWindow::closeDuringARunLeavesNothing() {
     fx.controls().convertButton->click();
     QVERIFY(converterIsWriting(out.path()));
     fx.destroy();
-    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
     QVERIFY(entries(out.path()).isEmpty());
     QVERIFY(fx.dialogs.messageTexts().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
@@ -404,7 +399,7 @@ void TestRunWindow::quitSignalDuringARun() {
     ::kill(::getpid(), number);
     QVERIFY(received.wait(10000));
     QCOMPARE(received.at(0).at(0).toInt(), number);
-    QVERIFY(processesMentioning(out.path()).isEmpty());
+    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
     QVERIFY(entries(out.path()).isEmpty());
     QVERIFY(window.isClosing());
 }

@@ -3,6 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -27,10 +31,53 @@ QByteArray storeFileContents(const Settings& settings) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rewrites the file where it is, as an editor that keeps the file does.
+bool editInPlace(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite | QIODevice::Truncate) &&
+           file.write(contents) == contents.size();
+}
+
+// The option a second copy of this program understands: write one key, then end.
+constexpr char kWriteOption[] = "--write-store";
+
+// Another running copy of the program writes one key of the store in `folder`.
+bool writeFromAnotherProcess(const QString& folder, const QString& key, const QString& value) {
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kWriteOption), folder, key, value});
+    return other.waitForFinished(30000) && other.exitStatus() == QProcess::NormalExit &&
+           other.exitCode() == 0;
+}
+
+// Bytes no program wrote on purpose: random bytes, with very long lines among them.
+QByteArray junk(qsizetype size, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        QByteArray noise(16 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        bytes += noise;
+        bytes += '\n' + QByteArray(64 * 1024, char('a' + random.bounded(26))) + "=x\n";
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+// One change made from outside while a store is open on the file.
+using Edit = std::function<bool(const QString& folder, const QString& file)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Reader)
 Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(Edit)
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -52,6 +99,16 @@ private slots:
     void typedReaders();
     void typedWritersUseTheirKeys_data();
     void typedWritersUseTheirKeys();
+    void outsideChangesCountAtOnce_data();
+    void outsideChangesCountAtOnce();
+    void unchangedValueIsNotWrittenAgain();
+    void failedWriteIsTriedAgainWithTheSameValue();
+    void tooLargeFileIsSetAsideAtTheFirstWrite_data();
+    void tooLargeFileIsSetAsideAtTheFirstWrite();
+    void wholeNumbersFallBack_data();
+    void wholeNumbersFallBack();
+    void truthsFallBack_data();
+    void truthsFallBack();
 };
 
 void SettingsTest::absentKeyGivesTheDefaultAsText_data() {
@@ -385,5 +442,261 @@ void SettingsTest::jobsFallBackToTheCores() {
     QCOMPARE(Settings(folder.path()).jobs(), expected);
 }
 
-QTEST_GUILESS_MAIN(SettingsTest)
+void SettingsTest::outsideChangesCountAtOnce_data() {
+    QTest::addColumn<QByteArray>("before"); // the file when the store opens; empty: no file
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("expected"); // Extension afterwards; "<absent>" when not stored
+
+    const QByteArray txt("[Orvane]\nExtension=txt\nCheck1=1\n");
+    QTest::newRow("another store object") << txt << Edit([](const QString& folder, const QString&) {
+        return Settings(folder).write(Settings::kExtension, QStringLiteral("doc"));
+    }) << "doc";
+    QTest::newRow("another process") << txt << Edit([](const QString& folder, const QString&) {
+        return writeFromAnotherProcess(folder, Settings::kExtension, QStringLiteral("doc"));
+    }) << "doc";
+    QTest::newRow("hand edit, longer") << txt << Edit([](const QString&, const QString& file) {
+        return editInPlace(file, "[Orvane]\nExtension=docx\nCheck1=1\n");
+    }) << "docx";
+    // The same size: only the time tells the change. An editor saves a moment after the last
+    // write; the file's time is set so, whatever the clock's steps.
+    QTest::newRow("hand edit, same size") << txt << Edit([](const QString&, const QString& file) {
+        const QDateTime written = QFileInfo(file).lastModified();
+        QFile edited(file);
+        return editInPlace(file, "[Orvane]\nExtension=doc\nCheck1=1\n") &&
+               edited.open(QIODevice::ReadWrite) &&
+               edited.setFileTime(written.addSecs(1), QFileDevice::FileModificationTime);
+    }) << "doc";
+    QTest::newRow("replaced by a new file") << txt << Edit([](const QString&, const QString& file) {
+        QSaveFile replacement(file);
+        return replacement.open(QIODevice::WriteOnly) &&
+               replacement.write("[Orvane]\nCheck1=1\nExtension=ps\n") > 0 && replacement.commit();
+    }) << "ps";
+    QTest::newRow("key removed") << txt << Edit([](const QString&, const QString& file) {
+        return editInPlace(file, "[Orvane]\nCheck1=1\n");
+    }) << "<absent>";
+    QTest::newRow("file removed") << txt << Edit([](const QString&, const QString& file) {
+        return QFile::remove(file);
+    }) << "<absent>";
+    QTest::newRow("file made later")
+        << QByteArray() << Edit([](const QString&, const QString& file) {
+               return editInPlace(file, "[Orvane]\nExtension=doc\n");
+           })
+        << "doc";
+}
+
+// Another open window (another process on the same file) or a hand edit counts at the next read,
+// and the next write keeps it instead of writing back what this store read earlier.
+void SettingsTest::outsideChangesCountAtOnce() {
+    QFETCH(QByteArray, before);
+    QFETCH(Edit, edit);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    if (!before.isEmpty())
+        QVERIFY(writeStoreFile(dir, before));
+    Settings settings(dir.path());
+    const QString absent = QStringLiteral("<absent>");
+    QCOMPARE(settings.read(Settings::kExtension, absent),
+             before.isEmpty() ? absent : QStringLiteral("txt"));
+
+    QVERIFY(edit(dir.path(), settings.fileName()));
+    QCOMPARE(settings.read(Settings::kExtension, absent), expected);
+    QCOMPARE(settings.contains(Settings::kExtension), expected != absent);
+
+    QVERIFY(settings.write(Settings::kLastFolder, QStringLiteral("/home/u/docs")));
+    const Settings later(dir.path());
+    QCOMPARE(later.read(Settings::kExtension, absent), expected);
+    QCOMPARE(later.lastFolder(), QStringLiteral("/home/u/docs"));
+}
+
+void SettingsTest::unchangedValueIsNotWrittenAgain() {
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    QVERIFY(settings.write(Settings::kExtension, QStringLiteral("doc")));
+    settings.setSaveOptions(false, true);
+    // An old time on the file shows whether anything touched it since.
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile file(settings.fileName());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QByteArray contents = storeFileContents(settings);
+    QVERIFY(settings.write(Settings::kExtension, QStringLiteral("doc")));
+    settings.setSaveOptions(false, true);
+    QCOMPARE(QFileInfo(settings.fileName()).lastModified(), old);
+    QCOMPARE(storeFileContents(settings), contents);
+
+    // One of the two options changes: both are written in one go.
+    settings.setSaveOptions(true, false);
+    QVERIFY(QFileInfo(settings.fileName()).lastModified() > old);
+    QVERIFY(settings.saveToOutputFolder());
+    QVERIFY(!settings.saveBesideSource());
+    QCOMPARE(Settings(dir.path()).extension(), QStringLiteral("doc"));
+}
+
+void SettingsTest::failedWriteIsTriedAgainWithTheSameValue() {
+    QTemporaryDir dir;
+    // A plain file where the config folder belongs: nothing can be stored until it goes.
+    QFile blocker(dir.filePath(QStringLiteral("config")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Settings settings(blocker.fileName());
+    QVERIFY(!settings.write(Settings::kExtension, QStringLiteral("doc")));
+    QCOMPARE(settings.extension(), QStringLiteral("doc")); // held for this run
+
+    QVERIFY(QFile::remove(blocker.fileName()));
+    QVERIFY(settings.write(Settings::kExtension, QStringLiteral("doc")));
+    QCOMPARE(fileContents(settings.fileName()), QByteArray("[Orvane]\nExtension=doc\n"));
+}
+
+void SettingsTest::tooLargeFileIsSetAsideAtTheFirstWrite_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("setAside");
+    // Section/key and the text read after the write ("<absent>": not in the file in use).
+    QTest::addColumn<QMap<QString, QString>>("afterwards");
+
+    const QByteArray own("[Orvane]\nCheck1=1\nText1=/srv/out, with comma\nOption1=False\n"
+                         "Jobs=2\nSnapshot=\"2|a b.pdf\"\nFuture_Key=on\n");
+    const QMap<QString, QString> ownKeys{
+        {"Orvane/Check1", "1"},           {"Orvane/Text1", "/srv/out, with comma"},
+        {"Orvane/Option1", "False"},      {"Orvane/Jobs", "2"},
+        {"Orvane/Snapshot", "2|a b.pdf"}, {"Orvane/Future_Key", "on"}};
+
+    QTest::newRow("junk after the program's section")
+        << own + junk(2 * Settings::kLargestFile, 1) << true << ownKeys;
+    QTest::newRow("junk before the program's section")
+        << junk(20 * 1024 * 1024, 2) + "\n" + own << true << ownKeys;
+
+    QByteArray other("[Other]\n");
+    for (int i = 0; other.size() <= Settings::kLargestFile; ++i)
+        other += "Key" + QByteArray::number(i) + "=" + QByteArray(100, 'v') + "\n";
+    QMap<QString, QString> otherGone = ownKeys;
+    otherGone.insert("Other/Key1", "<absent>");
+    QTest::newRow("settings over the limit") << other + own << true << otherGone;
+
+    QByteArray hugeValue = own + "Extra=" + QByteArray(Settings::kLargestFile, 'x') + "\n";
+    QMap<QString, QString> extraGone = ownKeys;
+    extraGone.insert("Orvane/Extra", "<absent>");
+    QTest::newRow("a huge value of the program's own") << hugeValue << true << extraGone;
+
+    QByteArray under = own + "[Other]\nKey=";
+    under += QByteArray(Settings::kLargestFile - under.size() - 1, 'v') + "\n";
+    QMap<QString, QString> allKept = ownKeys;
+    allKept.insert("Other/Key", QString(under.size() - own.size() - 13, QLatin1Char('v')));
+    QTest::newRow("just under the limit") << under << false << allKept;
+}
+
+// A file nobody meant to be settings (junk, or absurdly large) would make every keystroke in the
+// folder box rewrite all of it: it is copied aside once, the program's own keys go on.
+void SettingsTest::tooLargeFileIsSetAsideAtTheFirstWrite() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, setAside);
+    QFETCH(QMap<QString, QString>, afterwards);
+    QTemporaryDir dir;
+    QVERIFY(writeStoreFile(dir, file));
+    Settings settings(dir.path());
+    const QString aside = settings.fileName() + Settings::kSetAsideSuffix;
+    const QString absent = QStringLiteral("<absent>");
+    auto section = [](const QString& path) { return path.section(QLatin1Char('/'), 0, 0); };
+    auto key = [](const QString& path) { return path.section(QLatin1Char('/'), 1); };
+    for (auto it = afterwards.cbegin(); it != afterwards.cend(); ++it) {
+        if (it.value() != absent) // what the file held reads as before
+            QCOMPARE(settings.read(section(it.key()), key(it.key()), absent), it.value());
+    }
+
+    QVERIFY(settings.write(Settings::kExtension, QStringLiteral("doc")));
+    QCOMPARE(QFile::exists(aside), setAside);
+    if (setAside) {
+        QVERIFY(fileContents(aside) == file); // all of it, for whoever wants it back
+        QVERIFY(QFileInfo(settings.fileName()).size() <= Settings::kLargestFile / 2);
+    }
+    for (const Settings* reader : {&settings, static_cast<const Settings*>(nullptr)}) {
+        const Settings fresh(dir.path());
+        const Settings& store = reader ? *reader : fresh;
+        QCOMPARE(store.extension(), QStringLiteral("doc"));
+        for (auto it = afterwards.cbegin(); it != afterwards.cend(); ++it)
+            QCOMPARE(store.read(section(it.key()), key(it.key()), absent), it.value());
+    }
+
+    // Later writes go to the small file; the copy set aside stays as it was.
+    QVERIFY(settings.write(Settings::kExtension, QStringLiteral("txt")));
+    QCOMPARE(Settings(dir.path()).extension(), QStringLiteral("txt"));
+    if (setAside)
+        QVERIFY(fileContents(aside) == file);
+}
+
+void SettingsTest::wholeNumbersFallBack_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("expected"); // from 1 to 8, else 5
+    QTest::newRow("absent") << QByteArray("[Orvane]\n") << 5;
+    QTest::newRow("in range") << QByteArray("[Orvane]\nNew=3\n") << 3;
+    QTest::newRow("lowest") << QByteArray("[Orvane]\nNew=1\n") << 1;
+    QTest::newRow("highest") << QByteArray("[Orvane]\nNew=8\n") << 8;
+    QTest::newRow("blanks") << QByteArray("[Orvane]\nNew=\" 7 \"\n") << 7;
+    QTest::newRow("below") << QByteArray("[Orvane]\nNew=0\n") << 5;
+    QTest::newRow("above") << QByteArray("[Orvane]\nNew=9\n") << 5;
+    QTest::newRow("too large for any number")
+        << QByteArray("[Orvane]\nNew=99999999999999999999\n") << 5;
+    QTest::newRow("fraction") << QByteArray("[Orvane]\nNew=2.5\n") << 5;
+    QTest::newRow("word") << QByteArray("[Orvane]\nNew=many\n") << 5;
+    QTest::newRow("empty") << QByteArray("[Orvane]\nNew=\n") << 5;
+    QTest::newRow("binary") << QByteArray("[Orvane]\nNew=\x01\xff\xfe\n") << 5;
+    QTest::newRow("list") << QByteArray("[Orvane]\nNew=1, 2\n") << 5;
+}
+
+void SettingsTest::wholeNumbersFallBack() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(writeStoreFile(dir, file));
+    const Settings settings(dir.path());
+    try {
+        QCOMPARE(settings.wholeNumberOr(QStringLiteral("New"), 5, 1, 8), expected);
+    } catch (const Failure& failure) {
+        QFAIL(qPrintable(failure.description()));
+    }
+}
+
+void SettingsTest::truthsFallBack_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("absent, true") << QByteArray("[Orvane]\n") << true << true;
+    QTest::newRow("absent, false") << QByteArray("[Orvane]\n") << false << false;
+    QTest::newRow("True") << QByteArray("[Orvane]\nNew=True\n") << false << true;
+    QTest::newRow("false word") << QByteArray("[Orvane]\nNew=false\n") << true << false;
+    QTest::newRow("number") << QByteArray("[Orvane]\nNew=-1\n") << false << true;
+    QTest::newRow("zero") << QByteArray("[Orvane]\nNew=0\n") << true << false;
+    QTest::newRow("word") << QByteArray("[Orvane]\nNew=maybe\n") << true << true;
+    QTest::newRow("word, false") << QByteArray("[Orvane]\nNew=maybe\n") << false << false;
+    QTest::newRow("empty") << QByteArray("[Orvane]\nNew=\n") << true << true;
+    QTest::newRow("binary") << QByteArray("[Orvane]\nNew=\x01\xff\n") << false << false;
+}
+
+void SettingsTest::truthsFallBack() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fallback);
+    QFETCH(bool, expected);
+    QTemporaryDir dir;
+    QVERIFY(writeStoreFile(dir, file));
+    const Settings settings(dir.path());
+    try {
+        QCOMPARE(settings.truthOr(QStringLiteral("New"), fallback), expected);
+    } catch (const Failure& failure) {
+        QFAIL(qPrintable(failure.description()));
+    }
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // A second copy of the program, started by a test: it writes one key and ends.
+    if (argc == 5 && qstrcmp(argv[1], kWriteOption) == 0) {
+        const QStringList args = QCoreApplication::arguments();
+        return Settings(args.at(2)).write(args.at(3), args.at(4)) ? 0 : 1;
+    }
+    SettingsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_settings.moc"

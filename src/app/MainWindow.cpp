@@ -202,7 +202,11 @@ void MainWindow::wireControls() {
 
     connect(m_collector, &FileCollector::found, this, &MainWindow::addFiles);
     connect(m_collector, &FileCollector::requestDone, this,
-            [this](int kind) { m_activity.end(static_cast<Activity::Kind>(kind)); });
+            [this](int kind, const LeftOutFiles& leftOut) {
+                m_activity.end(static_cast<Activity::Kind>(kind));
+                if (!leftOut.isEmpty() && !m_closing)
+                    boxes().say(leftOut.message());
+            });
 
     connect(m_runPresenter, &RunPresenter::runStarted, this, [this] {
         m_activity.begin(Activity::Converting);
@@ -369,13 +373,25 @@ void MainWindow::addFolder() {
 
 void MainWindow::dropFiles(const QMimeData* dropped) {
     // Read now: the dropped data belongs to the drag, not to us.
-    const QStringList paths = droppedPaths(dropped);
+    QStringList paths = droppedPaths(dropped);
     // A few files while nothing is being collected go in at once; anything bigger is looked at
     // away from the window, behind any search still running, so rows keep the order they came in.
     constexpr qsizetype kLookedAtHere = 256;
     if (!m_collector->isBusy() && paths.size() <= kLookedAtHere &&
         std::none_of(paths.cbegin(), paths.cend(), isFolderPath)) {
+        LeftOutFiles leftOut;
+        setAsideSpecialFiles(paths, leftOut);
         addFiles(paths);
+        // Told once the drop is over: a box inside it would hold up the drag's source.
+        if (!leftOut.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, leftOut] {
+                    if (!m_closing)
+                        boxes().say(leftOut.message());
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     FileCollector::Request request = dropRequest(paths);

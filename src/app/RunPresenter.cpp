@@ -61,18 +61,28 @@ void RunPresenter::start(const RunChoices& choices) {
         });
         return;
     }
-    QList<ConversionJob> jobs;
-    jobs.reserve(choices.sources.size());
     const SaveTarget target = choices.saveToOutputFolder ? SaveTarget::OutputFolder
                               : choices.saveBesideSource ? SaveTarget::BesideSource
                                                          : SaveTarget::BareName;
+    QStringList results;
+    results.reserve(choices.sources.size());
     for (const QString& source : choices.sources) {
-        ConversionJob job{source, QString(), choices.askPasswords};
-        step(136, [&] { job.result = resultPath(source, target, choices.outputFolder); });
-        jobs.append(job);
+        QString result;
+        step(136, [&] { result = resultPath(source, target, choices.outputFolder); });
+        results.append(result);
+    }
+    const QList<PlannedResult> plan = planResults(choices.sources, results);
+    QList<ConversionJob> jobs;
+    jobs.reserve(choices.sources.size());
+    m_numbered.clear();
+    m_numbered.reserve(choices.sources.size());
+    for (qsizetype i = 0; i < choices.sources.size(); ++i) {
+        jobs.append({choices.sources[i], plan[i].result, choices.askPasswords, plan[i].refusal});
+        m_numbered.append(plan[i].numbered);
     }
 
     m_failures.clear();
+    m_renamed.clear();
     m_quiet = false;
     m_heldBack = false;
     m_clock.start();
@@ -117,9 +127,12 @@ QString RunPresenter::askPassword(const QString& source) {
 
 void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reason) {
     setApplicationPointerDefault();
+    const ConversionJob& job = m_run->jobs().at(index);
+    if (outcome == Outcome::Converted && m_numbered.value(index))
+        m_renamed.append(job.source + QStringLiteral(" → ") + job.result);
     if (outcome != Outcome::NoResult)
         return;
-    const QString source = m_run->jobs().at(index).source;
+    const QString source = job.source;
     m_failures.append(source + QStringLiteral("\n    ") + reason);
     if (m_quiet) {
         m_heldBack = true;
@@ -133,8 +146,16 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
 }
 
 QString RunPresenter::summaryDetails() const {
-    return m_failures.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
-           countsText(m_run->convertedCount(), m_run->total());
+    QStringList parts;
+    // The failures are all there already when some of them were never shown.
+    if (m_heldBack)
+        parts.append(m_failures.join(QLatin1Char('\n')));
+    if (!m_renamed.isEmpty())
+        parts.append(QStringLiteral("Saved under a numbered name, as an earlier file of the list "
+                                    "had the same result name:\n") +
+                     m_renamed.join(QLatin1Char('\n')));
+    parts.append(countsText(m_run->convertedCount(), m_run->total()));
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 void RunPresenter::finished() {
@@ -144,7 +165,7 @@ void RunPresenter::finished() {
     const bool stopped = m_run->wasStopped();
     const int converted = m_run->convertedCount();
     const int total = m_run->total();
-    const QString details = m_heldBack ? summaryDetails() : QString();
+    const QString details = m_heldBack || !m_renamed.isEmpty() ? summaryDetails() : QString();
     // The run is over before its end box: the window is idle again while the box is open.
     m_run->deleteLater();
     m_run = nullptr;

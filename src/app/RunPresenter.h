@@ -24,7 +24,8 @@ struct RunChoices {
 
 // Starts a conversion run from the window's choices and shows what it says: the progress bar,
 // the pointer, a box for each file that gave no result (until the user ticks "Don't show this
-// again during this run"), and the end box with its counts.
+// again during this run"), and the end box with its counts. No file of a run writes over another
+// one's result or over a file of the list: see planResults().
 class RunPresenter final : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +70,10 @@ private:
     QElapsedTimer m_clock;
     // Every file of the run that gave no result, with its reason, in list order.
     QStringList m_failures;
+    // Per job, whether its result got a number because an earlier file took the plain name.
+    QList<bool> m_numbered;
+    // Every file whose result was saved under a numbered name, in list order.
+    QStringList m_renamed;
     bool m_quiet = false;
     bool m_heldBack = false;
 };

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QSettings;
 
@@ -11,11 +14,18 @@ namespace orvane {
 
 // The per-user settings store: short texts filed under application, section and key. The file is
 // INI, one per application name ("Tarnwick.ini" in the user's config folder), one group per
-// section. Every write reaches the disk at once, since nothing is saved at exit.
+// section. Every read sees the file as it is now, so a change made by another open window (or by
+// hand) counts at once; the file is parsed again only when its size or time changed. Every write
+// reaches the disk at once, since nothing is saved at exit; a value the file already holds is not
+// written again. A file over kLargestFile is no settings anyone meant to keep, and every write
+// would rewrite all of it: the first write copies it aside (name + kSetAsideSuffix) and goes on
+// with a fresh file that holds the program's own section as far as it could be read.
 class Settings {
 public:
     static inline const QString kApplication = QStringLiteral("Tarnwick");
     static inline const QString kSection = QStringLiteral("Orvane");
+    static constexpr qint64 kLargestFile = 256 * 1024;
+    static inline const QString kSetAsideSuffix = QStringLiteral(".too-large");
 
     // Keys of the program's own section.
     static inline const QString kCheck1 = QStringLiteral("Check1");
@@ -70,12 +80,33 @@ public:
     static int jobsFrom(const QString& stored);
     QString fileName() const;
 
+    // Readers for keys whose stored text must never stop the program (every key added since the
+    // first release): a missing key, garbage, a fraction or a number outside lowest..highest
+    // gives the fallback, and nothing is reported.
+    int wholeNumberOr(const QString& key, int fallback, int lowest, int highest) const {
+        return wholeNumberFrom(read(key, QString()), fallback, lowest, highest);
+    }
+    bool truthOr(const QString& key, bool fallback) const {
+        return truthFrom(read(key, QString()), fallback);
+    }
+    static int wholeNumberFrom(const QString& text, int fallback, int lowest, int highest);
+    static bool truthFrom(const QString& text, bool fallback);
+
     // Conversions of stored texts; each throws a Failure ("Type mismatch") on text it cannot read.
     static int toWholeNumber(const QString& text);
     static bool toTruth(const QString& text);
 
 private:
+    using Values = QList<std::pair<QString, QString>>;
+
+    std::optional<QString> stored(const QString& section, const QString& key) const;
+    bool store(const QString& section, const Values& values);
+    void setAsideIfTooLarge();
+    std::optional<QByteArray> ownSectionAsFile() const;
+
     std::unique_ptr<QSettings> m_store;
+    // A write failed: what this store holds is not all on disk, so nothing counts as unchanged.
+    bool m_unsaved = false;
 };
 
 } // namespace orvane

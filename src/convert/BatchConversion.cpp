@@ -96,6 +96,7 @@ void BatchConversion::startFile(int index) {
             return;
     }
     auto* conversion = new FileConversion(m_converter, m_reports, this);
+    conversion->setLimits(m_limits);
     m_active.append(conversion);
     connect(conversion, &FileConversion::finished, this,
             [this, conversion, index](Outcome outcome, const QString& reason) {

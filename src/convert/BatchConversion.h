@@ -30,6 +30,7 @@ public:
     void setReportSink(ReportSink reports) { m_reports = std::move(reports); }
     // How many converters may run at once; set before start().
     void setParallelJobs(int jobs) { m_parallelJobs = std::max(1, jobs); }
+    void setLimits(const ConversionLimits& limits) { m_limits = limits; }
     int parallelJobs() const { return m_parallelJobs; }
 
     // Starts the run from the event loop; returns at once.
@@ -75,6 +76,7 @@ private:
     PasswordQuestion m_askPassword;
     ReportSink m_reports;
     int m_parallelJobs = 1;
+    ConversionLimits m_limits;
     // The order in which files start; m_next counts into it.
     QList<int> m_order;
     int m_next = 0;

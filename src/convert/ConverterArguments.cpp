@@ -2,13 +2,8 @@
 
 namespace orvane {
 
-QStringList pdftopsArguments(const QString& sourcePath, const QString& password,
-                             const QString& outputPath) {
-    QStringList arguments;
-    if (!password.isEmpty())
-        arguments << QStringLiteral("-opw") << password << QStringLiteral("-upw") << password;
-    arguments << QStringLiteral("--") << sourcePath << outputPath;
-    return arguments;
+QStringList pdftopsArguments(const QString& input, const QString& output) {
+    return {QStringLiteral("--"), input, output};
 }
 
 QString passwordPrompt(const QString& sourcePath) {

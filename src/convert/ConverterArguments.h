@@ -5,11 +5,10 @@
 
 namespace orvane {
 
-// The converter's arguments for one file. A typed password goes to both -opw and -upw, since the
-// password that opens a file is its user password, which -opw alone does not try; "--" keeps a
-// source whose name begins with "-" from being read as an option.
-QStringList pdftopsArguments(const QString& sourcePath, const QString& password,
-                             const QString& outputPath);
+// The converter's arguments for one file: it reads `input` and writes `output` ("-" for its
+// standard output). No password ever goes here: a protected file is decrypted before. "--" keeps
+// an input whose name begins with "-" from being read as an option.
+QStringList pdftopsArguments(const QString& input, const QString& output);
 
 // The prompt of the password box for one file.
 QString passwordPrompt(const QString& sourcePath);

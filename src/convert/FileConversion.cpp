@@ -2,15 +2,36 @@
 
 #include "base/ReportPlaces.h"
 #include "convert/ConverterArguments.h"
+#include "convert/Decryption.h"
+#include "convert/PageCount.h"
 #include "convert/ProcessRunner.h"
+#include "convert/SourceFile.h"
 #include "convert/StagedOutput.h"
+
+#include <QTimer>
+
+#include <cerrno>
 
 namespace orvane {
 
+namespace {
+
+QString startProblem(int started) {
+    const int error = started - kStartFailureBase;
+    if (error == ENOENT)
+        return QStringLiteral("The converter pdftops is missing. Install it with: "
+                              "sudo apt install poppler-utils");
+    return QStringLiteral("The converter pdftops cannot be started (error %1).").arg(error);
+}
+
+} // namespace
+
 FileConversion::FileConversion(QString converter, ReportSink reports, QObject* parent)
     : QObject(parent), m_converter(std::move(converter)), m_reports(std::move(reports)),
-      m_process(new ChildProcess(this)) {
+      m_process(new ChildProcess(this)), m_timeLimit(new QTimer(this)) {
     connect(m_process, &ChildProcess::ended, this, &FileConversion::converterEnded);
+    m_timeLimit->setSingleShot(true);
+    connect(m_timeLimit, &QTimer::timeout, this, &FileConversion::timeLimitReached);
 }
 
 FileConversion::~FileConversion() = default;
@@ -23,33 +44,103 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     const bool asked = job.askPassword;
     const bool typed = asked && !password.isEmpty();
     const int firstLine = typed ? 110 : asked ? 120 : 130;
-    m_reason = typed ? kWrongPasswordReason : kNoPasswordReason;
+    m_converterReason = typed ? kWrongPasswordReason : kNoPasswordReason;
+
+    QString refusal;
     QStringList arguments;
     step(firstLine, [&] {
+        m_source = std::make_unique<SourceFile>(job.source);
+        if (!m_source->isOpen()) {
+            refusal = m_source->failure();
+            return;
+        }
+        if (m_source->isSameFileAs(job.result)) {
+            refusal = QStringLiteral("Its result would replace the PDF itself.");
+            return;
+        }
         m_staged = std::make_unique<StagedOutput>(job.result);
-        arguments = pdftopsArguments(job.source, password, m_staged->temporaryPath());
+        if (!m_staged->isReady()) {
+            refusal = m_staged->failure();
+            return;
+        }
+        if (typed) {
+            // Decrypted here, in memory: the password never goes on the converter's command
+            // line, where every user of the machine could read it.
+            const Decryption decryption = decryptPdf(m_source->descriptor(), password);
+            if (decryption.result == Decryption::Decrypted)
+                m_source->readInstead(decryption.descriptor);
+            else if (decryption.result != Decryption::NotEncrypted)
+                refusal = kWrongPasswordReason;
+        }
+        arguments = pdftopsArguments(QStringLiteral("/dev/fd/3"), QStringLiteral("-"));
     });
+    if (!refusal.isEmpty() || !m_staged) {
+        finishLater(refusal.isEmpty() ? m_converterReason : refusal);
+        return;
+    }
     int started = kStartFailureBase;
     step(firstLine + 2, [&] {
-        if (m_staged && m_staged->isReady())
-            started = m_process->start(m_converter, arguments);
+        ChildSetup setup;
+        setup.standardOutput = m_staged->descriptor();
+        setup.extraInput = m_source->descriptor();
+        setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
+        started = m_process->start(m_converter, arguments, setup);
     });
     if (started != 0) {
-        // Told from the event loop, like every other end, so a caller never sees it inside start().
-        QMetaObject::invokeMethod(
-            this, [this] { converterEnded(-1); }, Qt::QueuedConnection);
+        finishLater(startProblem(started));
+        return;
     }
+    if (m_limits.seconds > 0)
+        m_timeLimit->start(std::chrono::seconds(m_limits.seconds));
 }
 
 void FileConversion::converterEnded(int exitCode) {
     if (!m_running)
         return;
+    m_timeLimit->stop();
     Steps step(m_reports, places::ConvertOneFile);
-    const int testLine = m_reason == kWrongPasswordReason ? 116 : m_job.askPassword ? 126 : 136;
-    const bool failed =
-        step.test(testLine, [&] { return !m_staged || !m_staged->commit(exitCode, m_job.source); });
-    m_staged.reset();
-    finish(failed ? Outcome::NoResult : Outcome::Converted, failed ? m_reason : QString());
+    const int testLine = m_converterReason == kWrongPasswordReason ? 116
+                         : m_job.askPassword                       ? 126
+                                                                   : 136;
+    QString reason = m_converterReason;
+    const bool failed = step.test(testLine, [&] {
+        if (exitCode > 128) {
+            reason = QStringLiteral("The converter stopped abnormally (signal %1); the file may "
+                                    "need more memory than the limit of %2 MiB.")
+                         .arg(exitCode - 128)
+                         .arg(m_limits.memoryMiB);
+            return true;
+        }
+        if (exitCode != 0)
+            return true;
+        if (m_staged->commit(pdfPageCount(m_source->descriptor())))
+            return false;
+        reason = m_staged->failure();
+        return true;
+    });
+    release();
+    finish(failed ? Outcome::NoResult : Outcome::Converted, failed ? reason : QString());
+}
+
+void FileConversion::timeLimitReached() {
+    if (!m_running)
+        return;
+    m_process->kill();
+    release();
+    finish(Outcome::NoResult,
+           QStringLiteral("The converter took longer than the time limit of %1 seconds.")
+               .arg(m_limits.seconds));
+}
+
+void FileConversion::finishLater(const QString& reason) {
+    release();
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            if (m_running)
+                finish(Outcome::NoResult, reason);
+        },
+        Qt::QueuedConnection);
 }
 
 void FileConversion::finish(Outcome outcome, const QString& reason) {
@@ -57,12 +148,18 @@ void FileConversion::finish(Outcome outcome, const QString& reason) {
     emit finished(outcome, reason);
 }
 
+void FileConversion::release() {
+    m_staged.reset();
+    m_source.reset();
+}
+
 void FileConversion::stop() {
     if (!m_running)
         return;
     m_running = false;
+    m_timeLimit->stop();
     m_process->kill();
-    m_staged.reset();
+    release();
 }
 
 } // namespace orvane

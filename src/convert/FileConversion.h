@@ -7,9 +7,12 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace orvane {
 
 class ChildProcess;
+class SourceFile;
 class StagedOutput;
 
 // One file of a run: the PDF, where its result goes, and whether to ask for its password.
@@ -21,21 +24,29 @@ struct ConversionJob {
     QString refusal = {};
 };
 
+// What one converter may take: a file that sends it into a loop or eats memory must not hold the
+// run forever.
+struct ConversionLimits {
+    int seconds = 600;
+    int memoryMiB = 2048;
+};
+
 enum class Outcome {
     Converted, // a complete result stands under the result path
-    NoResult,  // the converter gave no complete result; the reason says what to suspect
+    NoResult,  // no complete result; the reason says why
     Stopped,   // ended by a stop before it was done
 };
 
-// The conversion of one PDF file by the converter into a temporary file beside the result, which
-// replaces the result only when it is complete. Event-driven: start() returns at once and
-// `finished` follows.
+// The conversion of one PDF file. The converter reads the very file that was opened and checked
+// here and writes into a temporary file made here, which replaces the result only when it is
+// complete. Event-driven: start() returns at once and `finished` follows.
 class FileConversion final : public QObject {
     Q_OBJECT
 public:
     FileConversion(QString converter, ReportSink reports, QObject* parent = nullptr);
     ~FileConversion() override;
 
+    void setLimits(const ConversionLimits& limits) { m_limits = limits; }
     // `password` is what the user typed for this file, empty for none.
     void start(const ConversionJob& job, const QString& password);
     // Ends the converter and removes its partial output; `finished` is not emitted.
@@ -48,14 +59,22 @@ signals:
 
 private:
     void converterEnded(int exitCode);
+    void timeLimitReached();
+    // Ends from the event loop, like every other end, so a caller never sees it inside start().
+    void finishLater(const QString& reason);
     void finish(Outcome outcome, const QString& reason);
+    void release();
 
     QString m_converter;
     ReportSink m_reports;
+    ConversionLimits m_limits;
     ChildProcess* m_process;
+    QTimer* m_timeLimit;
+    std::unique_ptr<SourceFile> m_source;
     std::unique_ptr<StagedOutput> m_staged;
     ConversionJob m_job;
-    QString m_reason;
+    // Why the converter itself may have failed, as the file's message says it.
+    QString m_converterReason;
     bool m_running = false;
 };
 

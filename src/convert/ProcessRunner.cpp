@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,16 +26,25 @@ namespace {
 // error of a failed start.
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    explicit SpawnSetup(const ChildSetup& child) {
         ::posix_spawn_file_actions_init(&m_actions);
         ::posix_spawnattr_init(&m_attributes);
-        // Nothing reads the program's output, so it goes nowhere instead of piling up.
-        ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (child.standardInput >= 0)
+            ::posix_spawn_file_actions_adddup2(&m_actions, child.standardInput, STDIN_FILENO);
+        else
+            ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (child.standardOutput >= 0)
+            ::posix_spawn_file_actions_adddup2(&m_actions, child.standardOutput, STDOUT_FILENO);
+        else
+            ::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        // Nothing reads the program's chatter, so it goes nowhere instead of piling up.
         ::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        int keep = STDERR_FILENO + 1;
+        if (child.extraInput >= 0)
+            ::posix_spawn_file_actions_adddup2(&m_actions, child.extraInput, keep++);
         // Whatever this process inherited from whoever started it (a file manager's socket, a
-        // script's open file) is none of the converter's business.
-        ::posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+        // script's open file) is none of the program's business.
+        ::posix_spawn_file_actions_addclosefrom_np(&m_actions, keep);
         sigset_t none;
         sigset_t all;
         ::sigemptyset(&none);
@@ -82,7 +92,8 @@ ChildProcess::~ChildProcess() {
     kill();
 }
 
-int ChildProcess::start(const QString& program, const QStringList& arguments) {
+int ChildProcess::start(const QString& program, const QStringList& arguments,
+                        const ChildSetup& child) {
     if (isRunning())
         return EBUSY + kStartFailureBase;
     std::vector<QByteArray> encoded;
@@ -96,7 +107,7 @@ int ChildProcess::start(const QString& program, const QStringList& arguments) {
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
-    const SpawnSetup setup;
+    const SpawnSetup setup(child);
     pid_t pid = 0;
     const int started = encoded.front().isEmpty()
                             ? ENOENT
@@ -105,6 +116,12 @@ int ChildProcess::start(const QString& program, const QStringList& arguments) {
     if (started != 0)
         return started + kStartFailureBase;
     m_pid = pid;
+    if (child.memoryLimit > 0) {
+        // Set from here right after the start: posix_spawn has no limits of its own, and the
+        // program cannot have grown much in the few microseconds in between.
+        const rlimit limit{rlim_t(child.memoryLimit), rlim_t(child.memoryLimit)};
+        ::prlimit(pid, RLIMIT_AS, &limit, nullptr);
+    }
 
     m_processDescriptor = openProcessDescriptor(pid);
     if (m_processDescriptor >= 0) {

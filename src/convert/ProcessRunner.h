@@ -13,6 +13,15 @@ namespace orvane {
 // and never mistaken for an exit code.
 inline constexpr int kStartFailureBase = -2147221504;
 
+// What a started program gets besides its arguments. Descriptors are this process's own; they stay
+// open here and are the caller's to close.
+struct ChildSetup {
+    int standardInput = -1;  // -1: /dev/null
+    int standardOutput = -1; // -1: /dev/null
+    int extraInput = -1;     // handed over as descriptor 3 (named "/dev/fd/3" on its command line)
+    qint64 memoryLimit = 0;  // bytes of address space (RLIMIT_AS); 0: none
+};
+
 // One program started from an argument list (each argument handed over as it is, no command line
 // is split again) and watched from the event loop: its end arrives as a signal, nothing waits.
 class ChildProcess final : public QObject {
@@ -26,7 +35,7 @@ public:
 
     // Starts the program; 0 when it runs (`ended` follows), otherwise the start failure's error
     // number + kStartFailureBase.
-    int start(const QString& program, const QStringList& arguments);
+    int start(const QString& program, const QStringList& arguments, const ChildSetup& setup = {});
     bool isRunning() const { return m_pid > 0; }
     // Ends the running program at once and reaps it; `ended` is not emitted for it.
     void kill();

@@ -1,5 +1,10 @@
 #include "convert/ResultPath.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
 namespace orvane {
 
 QString resultPath(const QString& source, SaveTarget target, const QString& outputFolder,
@@ -16,6 +21,65 @@ QString resultPath(const QString& source, SaveTarget target, const QString& outp
         break;
     }
     return CollapseBackslashes(name, separator);
+}
+
+namespace {
+
+// One text per file: two spellings of the same path give the same key.
+QString fileKey(const QString& path, Qt::CaseSensitivity names) {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return names == Qt::CaseSensitive ? clean : clean.toCaseFolded();
+}
+
+// "r.ps" -> "r (2).ps"; the number goes before the extension so the result stays a ".ps".
+QString numberedPath(const QString& result, int number) {
+    static const QString extension = QStringLiteral(".ps");
+    const QString mark = QStringLiteral(" (%1)").arg(number);
+    if (result.endsWith(extension))
+        return result.left(result.size() - extension.size()) + mark + extension;
+    return result + mark;
+}
+
+} // namespace
+
+QList<PlannedResult> planResults(const QStringList& sources, const QStringList& results,
+                                 Qt::CaseSensitivity names) {
+    QSet<QString> listed;
+    for (const QString& source : sources)
+        listed.insert(fileKey(source, names));
+    QSet<QString> taken;
+    // Per plain result, the number to try next: the numbers below it are taken already, and
+    // what is taken stays taken, so a long list of one name is not searched from 2 each time.
+    QHash<QString, int> nextNumber;
+
+    QList<PlannedResult> plan;
+    plan.reserve(results.size());
+    for (const QString& result : results) {
+        PlannedResult planned;
+        planned.result = result;
+        const QString key = fileKey(result, names);
+        if (listed.contains(key)) {
+            planned.refusal = QStringLiteral("Its result %1 would replace a file in the list.")
+                                  .arg(FileNameOfPath(result));
+        } else if (taken.contains(key)) {
+            int& number = nextNumber[key];
+            number = std::max(number, 2);
+            QString candidate = numberedPath(result, number);
+            QString candidateKey = fileKey(candidate, names);
+            while (taken.contains(candidateKey) || listed.contains(candidateKey)) {
+                candidate = numberedPath(result, ++number);
+                candidateKey = fileKey(candidate, names);
+            }
+            planned.result = candidate;
+            planned.numbered = true;
+            taken.insert(candidateKey);
+            ++number;
+        } else {
+            taken.insert(key);
+        }
+        plan.append(planned);
+    }
+    return plan;
 }
 
 } // namespace orvane

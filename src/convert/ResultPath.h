@@ -2,7 +2,9 @@
 
 #include "fs/PathHelpers.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace orvane {
 
@@ -17,5 +19,35 @@ enum class SaveTarget {
 // place the target names. A dot in a folder name is never taken for the extension.
 QString resultPath(const QString& source, SaveTarget target, const QString& outputFolder,
                    QChar separator = kSeparator);
+
+// How the file system tells two names apart.
+inline constexpr Qt::CaseSensitivity kFileNameCase =
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+// Where one file of a run goes.
+struct PlannedResult {
+    QString result;
+    // An earlier file of the run took the plain result path, so this one got "name (n).ps".
+    bool numbered = false;
+    // Why the file must not be converted at all; empty when it may.
+    QString refusal;
+
+    friend bool operator==(const PlannedResult&, const PlannedResult&) = default;
+};
+
+// The result paths of a whole run, from each source's plain result path (`results[i]` belongs to
+// `sources[i]`), so that no file of the run writes over another:
+// - a file whose result path an earlier file already took gets "name (n).ps" with the first n
+//   from 2 on that no earlier file took and that is not a source of the list;
+// - a file whose result path is itself a source of the list is refused.
+// Paths are compared as the file system would, cleaned and made absolute, so "out/x.ps" and
+// "out//x.ps" are one file. Only the list decides: the same list always gives the same names,
+// whatever is on disk.
+QList<PlannedResult> planResults(const QStringList& sources, const QStringList& results,
+                                 Qt::CaseSensitivity names = kFileNameCase);
 
 } // namespace orvane

@@ -2,7 +2,9 @@
 
 #include "base/ErrorReport.h"
 #include "base/ReportPlaces.h"
+#include "filelist/FileCollector.h"
 #include "filelist/FileListView.h"
+#include "fs/FileTests.h"
 
 namespace orvane {
 
@@ -46,6 +48,18 @@ void addChosenFiles(const DialogContext& boxes, FileListView& list) {
     QString title;
     QStringList filters;
     QStringList pieces;
+    // FIFOs, sockets and devices are told about, once, instead of being added.
+    LeftOutFiles leftOut;
+    auto addOrSetAside = [&](const QString& path) {
+        if (IsSpecialFile(path))
+            leftOut.notRegular.append(path);
+        else
+            list.add(path);
+    };
+    auto tellLeftOut = [&] {
+        if (!leftOut.isEmpty())
+            boxes.say(leftOut.message());
+    };
     step(100, [&] { fileName.clear(); });
     // Line 102 set the dialog's flags: several files may be chosen (the dialog always allows
     // it), and Qt's dialog has no read-only box to show.
@@ -64,7 +78,8 @@ void addChosenFiles(const DialogContext& boxes, FileListView& list) {
         return;
     step(112, [&] { pieces = fileName.split(QChar(u'\0')); });
     if (step.test(114, [&] { return pieces.size() == 1; })) {
-        step(116, [&] { list.add(pieces.constFirst()); });
+        step(116, [&] { addOrSetAside(pieces.constFirst()); });
+        tellLeftOut();
         return;
     }
     if (step.test(120, [&] { return pieces.size() > 1; })) {
@@ -76,9 +91,10 @@ void addChosenFiles(const DialogContext& boxes, FileListView& list) {
         for (qsizetype piece = 1; piece <= last; ++piece) {
             step(128, [&] { path = JoinPath(folder, pieces.at(piece)); });
             step(130, [&] { path = CollapseBackslashes(path); });
-            step(132, [&] { list.add(path); });
+            step(132, [&] { addOrSetAside(path); });
         }
     }
+    tellLeftOut();
 }
 
 } // namespace orvane

@@ -19,7 +19,8 @@ QString openFilesResultText(const QStringList& paths, QChar separator = kSeparat
 class FileListView;
 
 // "Add PDF File(s)": the file dialog, and each chosen file appended as a row. A choice whose
-// result text would not fit the name buffer adds nothing and says so.
+// result text would not fit the name buffer adds nothing and says so. Chosen FIFOs, sockets and
+// devices are not added; one box names them all.
 void addChosenFiles(const DialogContext& boxes, FileListView& list);
 
 } // namespace orvane

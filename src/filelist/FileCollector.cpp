@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -18,7 +20,62 @@ bool isCancelled(const std::atomic<bool>* cancelled) {
     return cancelled && cancelled->load(std::memory_order_relaxed);
 }
 
+void appendParagraph(QString& text, const QString& heading, const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    if (!text.isEmpty())
+        text += QStringLiteral("\n\n");
+    text += heading;
+    const qsizetype listed = std::min(paths.size(), LeftOutFiles::kListedInMessage);
+    for (qsizetype i = 0; i < listed; ++i)
+        text += QLatin1Char('\n') + paths.at(i);
+    if (paths.size() > listed)
+        text += QStringLiteral("\n\u2026 and %1 more").arg(paths.size() - listed);
+}
+
+QString badNamesHeading(const QStringList& names) {
+    const bool folders = std::any_of(names.cbegin(), names.cend(),
+                                     [](const QString& name) { return name.endsWith(kSeparator); });
+    const bool files = std::any_of(names.cbegin(), names.cend(),
+                                   [](const QString& name) { return !name.endsWith(kSeparator); });
+    const QString what = files && folders ? QStringLiteral("These files and folders")
+                         : folders        ? QStringLiteral("These folders")
+                                          : QStringLiteral("These files");
+    return what + QStringLiteral(" have names that are not valid UTF-8 and were not added:");
+}
+
+// The entries of `folder` left out for their names that would have been added or walked; files
+// the search leaves out anyway (~ names, writable dot-files) are not worth a word.
+void noteBadNames(const QString& folder, const QList<UnnamedEntry>& unnamed, QStringList& names) {
+    for (const UnnamedEntry& entry : unnamed) {
+        if (!entry.folder &&
+            (entry.name.startsWith('~') || entry.attributes == attr::HiddenArchiveOnly))
+            continue;
+        QString shown = CollapseBackslashes(JoinPath(folder, EscapedName(entry.name)));
+        if (entry.folder)
+            shown += kSeparator;
+        names.append(shown);
+    }
+}
+
 } // namespace
+
+QString LeftOutFiles::message() const {
+    QString text;
+    appendParagraph(text, QStringLiteral("These are not regular files and were not added:"),
+                    notRegular);
+    appendParagraph(text, badNamesHeading(badNames), badNames);
+    return text;
+}
+
+void setAsideSpecialFiles(QStringList& paths, LeftOutFiles& leftOut) {
+    paths.removeIf([&leftOut](const QString& path) {
+        if (!IsSpecialFile(path))
+            return false;
+        leftOut.notRegular.append(path);
+        return true;
+    });
+}
 
 bool isFolderPath(const QString& path) {
     // -1 (unreadable, e.g. vanished) carries every bit, so it must not count as a folder.
@@ -48,7 +105,7 @@ void FileCollector::cancel() {
     if (m_worker.joinable())
         m_cancelled = true;
     for (const Request& request : dropped)
-        emit requestDone(request.kind);
+        emit requestDone(request.kind, {});
 }
 
 void FileCollector::startNext() {
@@ -67,7 +124,7 @@ void FileCollector::startNext() {
             Qt::QueuedConnection);
     };
     m_worker = std::thread([this, request = std::move(request), queued = std::move(queued)] {
-        collect(
+        LeftOutFiles leftOut = collect(
             request, queued,
             [this](QStringList paths) {
                 QMetaObject::invokeMethod(
@@ -77,14 +134,15 @@ void FileCollector::startNext() {
             &m_cancelled);
         const int kind = request.kind;
         QMetaObject::invokeMethod(
-            this, [this, kind] { workerDone(kind); }, Qt::QueuedConnection);
+            this, [this, kind, leftOut = std::move(leftOut)] { workerDone(kind, leftOut); },
+            Qt::QueuedConnection);
     });
 }
 
-void FileCollector::workerDone(int kind) {
+void FileCollector::workerDone(int kind, const LeftOutFiles& leftOut) {
     if (m_worker.joinable())
         m_worker.join();
-    emit requestDone(kind);
+    emit requestDone(kind, leftOut);
     startNext();
 }
 
@@ -98,9 +156,10 @@ void FileCollector::showReports() {
     m_showingReport = false;
 }
 
-void FileCollector::collect(const Request& request, const ReportSink& reports,
-                            const std::function<void(QStringList)>& found,
-                            const std::atomic<bool>* cancelled) {
+LeftOutFiles FileCollector::collect(const Request& request, const ReportSink& reports,
+                                    const std::function<void(QStringList)>& found,
+                                    const std::atomic<bool>* cancelled) {
+    LeftOutFiles leftOut;
     QStringList batch;
     QElapsedTimer sinceFlush;
     sinceFlush.start();
@@ -118,7 +177,11 @@ void FileCollector::collect(const Request& request, const ReportSink& reports,
         const bool isFolder = entry.kind == Entry::Folder ||
                               (entry.kind == Entry::Dropped && isFolderPath(entry.path));
         if (!isFolder) {
-            add(entry.path);
+            // Only the status is read: opening a FIFO to look at it could block the search.
+            if (entry.kind == Entry::Dropped && IsSpecialFile(entry.path))
+                leftOut.notRegular.append(entry.path);
+            else
+                add(entry.path);
             continue;
         }
         QStringList folders{entry.path + kSeparator};
@@ -129,7 +192,8 @@ void FileCollector::collect(const Request& request, const ReportSink& reports,
             QString folder;
             step(118, [&] { folder = listed.chopped(1); });
             QStringList names;
-            step(120, [&] { names = GetFilesInFolder(folder, request.pattern); });
+            QList<UnnamedEntry> unnamed;
+            step(120, [&] { names = GetFilesInFolder(folder, request.pattern, unnamed); });
             for (const QString& name : std::as_const(names)) { // line 122
                 if (step.test(124, [&] { return name.startsWith(QLatin1Char('~')); }))
                     continue;
@@ -140,10 +204,12 @@ void FileCollector::collect(const Request& request, const ReportSink& reports,
                     }))
                     step(128, [&] { add(CollapseBackslashes(path)); });
             }
+            noteBadNames(folder, unnamed, leftOut.badNames);
         }
     }
     if (!batch.isEmpty())
         found(std::move(batch));
+    return leftOut;
 }
 
 } // namespace orvane

@@ -12,6 +12,24 @@
 
 namespace orvane {
 
+// What a command was given or found but did not add, told in one box.
+struct LeftOutFiles {
+    // FIFOs, sockets and devices: converting one would wait forever for its end.
+    QStringList notRegular;
+    // Files and folders (these end in a separator) whose names are not valid UTF-8, the bytes
+    // that are not escaped as \xNN.
+    QStringList badNames;
+
+    bool isEmpty() const { return notRegular.isEmpty() && badNames.isEmpty(); }
+    // Plain text: a paragraph for each kind, each naming at most kListedInMessage paths.
+    QString message() const;
+
+    static constexpr qsizetype kListedInMessage = 20;
+};
+
+// Moves the FIFOs, sockets and devices among `paths` to `leftOut`; the rest keep their order.
+void setAsideSpecialFiles(QStringList& paths, LeftOutFiles& leftOut);
+
 // Collects the files of folder trees for the list, away from the window's thread, so that the
 // window stays live and can stop it at once. Requests are served one after another, in order, and
 // their paths come back in batches, in the order the files are found.
@@ -47,18 +65,20 @@ public:
     void cancel();
     bool isBusy() const { return m_worker.joinable() || !m_queue.isEmpty(); }
 
-    // Collects one request on the calling thread, handing each batch of paths to `found`.
-    static void collect(const Request& request, const ReportSink& reports,
-                        const std::function<void(QStringList)>& found,
-                        const std::atomic<bool>* cancelled = nullptr);
+    // Collects one request on the calling thread, handing each batch of paths to `found`. Gives
+    // what it left out: dropped FIFOs, sockets and devices, and names that are not valid UTF-8.
+    static LeftOutFiles collect(const Request& request, const ReportSink& reports,
+                                const std::function<void(QStringList)>& found,
+                                const std::atomic<bool>* cancelled = nullptr);
 
 signals:
     void found(const QStringList& paths);
-    void requestDone(int kind);
+    // `leftOut` is empty for a request that was dropped unserved.
+    void requestDone(int kind, const orvane::LeftOutFiles& leftOut);
 
 private:
     void startNext();
-    void workerDone(int kind);
+    void workerDone(int kind, const LeftOutFiles& leftOut);
     void showReports();
 
     ReportSink m_reports;

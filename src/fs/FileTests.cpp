@@ -33,6 +33,22 @@ bool isHiddenName(const QString& path) {
            name != QLatin1String("..");
 }
 
+// Attributes from the status of an entry (`link`, not following links) and of what it leads to.
+int attributesOf(const struct stat& link, const struct stat& target, bool hidden) {
+    int value = 0;
+    if (!(target.st_mode & S_IWUSR))
+        value |= attr::ReadOnly;
+    if (hidden)
+        value |= attr::Hidden;
+    if (S_ISDIR(target.st_mode))
+        value |= attr::Directory;
+    if (S_ISREG(target.st_mode))
+        value |= attr::Archive;
+    if (S_ISLNK(link.st_mode))
+        value |= attr::ReparsePoint;
+    return value;
+}
+
 // Attributes from the status; -1 with `error` set when they cannot be read.
 int readAttributes(const QString& path, int& error) {
     const QByteArray native = nativePath(path);
@@ -46,22 +62,10 @@ int readAttributes(const QString& path, int& error) {
         return -1;
     }
     struct stat target = link;
-    const bool isLink = S_ISLNK(link.st_mode);
     // A dangling link keeps the link's own status.
-    if (isLink && ::stat(native.constData(), &target) != 0)
+    if (S_ISLNK(link.st_mode) && ::stat(native.constData(), &target) != 0)
         target = link;
-    int value = 0;
-    if (!(target.st_mode & S_IWUSR))
-        value |= attr::ReadOnly;
-    if (isHiddenName(path))
-        value |= attr::Hidden;
-    if (S_ISDIR(target.st_mode))
-        value |= attr::Directory;
-    if (S_ISREG(target.st_mode))
-        value |= attr::Archive;
-    if (isLink)
-        value |= attr::ReparsePoint;
-    return value;
+    return attributesOf(link, target, isHiddenName(path));
 }
 
 // A compiled Windows wildcard: the pattern is case-folded once, each name as it is compared.
@@ -112,6 +116,107 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+// Notes an entry whose name is not valid UTF-8 when it is something the listing would have
+// given: a regular file that matches, or a folder that a walk would have gone into.
+void noteUnnamed(int dirFd, const char* raw, const QString& lossyName, const Wildcard& wildcard,
+                 QList<UnnamedEntry>& unnamed) {
+    struct stat link {};
+    if (::fstatat(dirFd, raw, &link, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    struct stat target = link;
+    if (S_ISLNK(link.st_mode) && ::fstatat(dirFd, raw, &target, 0) != 0)
+        return;
+    const bool folder = S_ISDIR(target.st_mode);
+    if (!folder && !(S_ISREG(target.st_mode) && wildcard.matches(lossyName)))
+        return;
+    const bool hidden = raw[0] == '.';
+    unnamed.append({QByteArray(raw), folder, attributesOf(link, target, hidden)});
+}
+
+QStringList listFiles(const QString& folder, const QString& pattern, QList<UnnamedEntry>* unnamed) {
+    QString dir = folder;
+    if (!dir.endsWith(kSeparator))
+        dir += kSeparator;
+    QStringList names;
+    const QByteArray native = QFile::encodeName(dir);
+    const std::unique_ptr<DIR, DirCloser> listing(::opendir(native.constData()));
+    if (!listing)
+        return names;
+    const Wildcard wildcard(pattern);
+    const int dirFd = ::dirfd(listing.get());
+    QString name;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const unsigned char type = entry->d_type;
+        const bool mayBeFile = type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
+        if (!mayBeFile && !(unnamed && type == DT_DIR))
+            continue;
+        // "." and ".." are plain ASCII, so they never count as unnamed.
+        if (!DecodeSystemName(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)),
+                              name)) {
+            if (unnamed)
+                noteUnnamed(dirFd, entry->d_name, name, wildcard, *unnamed);
+            continue;
+        }
+        if (!mayBeFile || !wildcard.matches(name))
+            continue;
+        if (type != DT_REG) {
+            // Links count by what they lead to; FIFOs, sockets, devices and folders never do.
+            struct stat status {};
+            if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+                continue;
+        }
+        names.append(name);
+    }
+    return names;
+}
+
+// The length of the valid UTF-8 sequence at `bytes`, with its code point; 0 when none starts
+// there (stray or missing continuation bytes, overlong forms, surrogates, beyond U+10FFFF).
+qsizetype utf8Sequence(const unsigned char* bytes, qsizetype available, char32_t& code) {
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available < length)
+        return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        const unsigned char next = bytes[i];
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return 0;
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    return length;
+}
+
+// Characters that would break a listed name over lines or hide in it.
+bool breaksLine(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
 } // namespace
 
 Failure systemFailure(int error, bool folder) {
@@ -155,6 +260,15 @@ bool IsExistingFile(const QString& path) {
     return !native.isEmpty() && ::stat(native.constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool IsSpecialFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (native.isEmpty() || ::stat(native.constData(), &status) != 0)
+        return false;
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) ||
+           S_ISBLK(status.st_mode);
+}
+
 bool HasUnsafeCharacters(const QString& name) {
     bool plain = true;
     for (const QChar c : name) {
@@ -176,34 +290,36 @@ bool DecodeSystemName(const char* raw, qsizetype length, QString& name) {
 }
 
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
-    QString dir = folder;
-    if (!dir.endsWith(kSeparator))
-        dir += kSeparator;
-    QStringList names;
-    const QByteArray native = QFile::encodeName(dir);
-    const std::unique_ptr<DIR, DirCloser> listing(::opendir(native.constData()));
-    if (!listing)
-        return names;
-    const Wildcard wildcard(pattern);
-    const int dirFd = ::dirfd(listing.get());
-    QString name;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const unsigned char type = entry->d_type;
-        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+    return listFiles(folder, pattern, nullptr);
+}
+
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern,
+                             QList<UnnamedEntry>& unnamed) {
+    return listFiles(folder, pattern, &unnamed);
+}
+
+QString EscapedName(const QByteArray& raw) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
+    const qsizetype size = raw.size();
+    QString text;
+    text.reserve(size);
+    for (qsizetype at = 0; at < size;) {
+        char32_t code = 0;
+        const qsizetype length = utf8Sequence(bytes + at, size - at, code);
+        if (length > 0 && !breaksLine(code)) {
+            text += QString::fromUtf8(raw.constData() + at, length);
+            at += length;
             continue;
-        if (!DecodeSystemName(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)),
-                              name) ||
-            !wildcard.matches(name))
-            continue;
-        if (type != DT_REG) {
-            // Links count by what they lead to; FIFOs, sockets, devices and folders never do.
-            struct stat status {};
-            if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
-                continue;
         }
-        names.append(name);
+        // A byte that starts no valid sequence is shown alone; the ones after it get their turn.
+        const qsizetype shown = length > 0 ? length : 1;
+        for (qsizetype i = 0; i < shown; ++i)
+            text +=
+                QStringLiteral("\\x") +
+                QString::number(bytes[at + i], 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        at += shown;
     }
-    return names;
+    return text;
 }
 
 } // namespace orvane

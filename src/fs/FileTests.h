@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,10 @@ bool PathExists(const QString& path);
 // True for a regular file (after following links); folders, FIFOs, sockets and devices are not.
 bool IsExistingFile(const QString& path);
 
+// True for a FIFO, a socket or a device (after following links): reading one may wait forever.
+// Only the status is read; the path is never opened. Vanished paths and dangling links are not.
+bool IsSpecialFile(const QString& path);
+
 // True when one of the name's characters is a control character (below 32 or from 127 to 159),
 // a "?", or cannot be written in the system's encoding.
 bool HasUnsafeCharacters(const QString& name);
@@ -48,5 +53,21 @@ bool DecodeSystemName(const char* raw, qsizetype length, QString& name);
 // ".*" also matching a name without a dot, so "*.*" is every file), in directory order. Empty
 // when the folder cannot be read.
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
+
+// An entry of a folder whose name is not valid UTF-8, so no path built from text leads to it.
+struct UnnamedEntry {
+    QByteArray name;     // the name's own bytes
+    bool folder = false; // a folder, or a link to one
+    int attributes = 0;  // as FileAttributes gives them
+};
+
+// The same, also giving the entries left out for their names: the regular files whose names
+// (read with replacement characters) match the pattern, and every folder.
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern,
+                             QList<UnnamedEntry>& unnamed);
+
+// A name's bytes as text: valid UTF-8 as it is, any other byte as \xNN. Control characters and
+// line breaks are escaped too, so a name never spans lines.
+QString EscapedName(const QByteArray& raw);
 
 } // namespace orvane

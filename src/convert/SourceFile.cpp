@@ -1,0 +1,63 @@
+#include "convert/SourceFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+
+SourceFile::SourceFile(const QString& path) {
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            m_failure = QStringLiteral("The file does not exist (any more).");
+            break;
+        case EACCES:
+        case EPERM:
+            m_failure = QStringLiteral("The file cannot be read: permission denied.");
+            break;
+        default:
+            m_failure = QStringLiteral("The file cannot be read: %1.")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        m_failure = QStringLiteral("It is not a regular file (a named pipe, socket or device).");
+        return;
+    }
+    // Reads of a regular file never wait; the converter gets the plain kind of descriptor.
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    m_descriptor = descriptor;
+}
+
+SourceFile::~SourceFile() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+void SourceFile::readInstead(int descriptor) {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = descriptor;
+}
+
+bool SourceFile::isSameFileAs(const QString& path) const {
+    struct stat ours {};
+    struct stat other {};
+    return isOpen() && ::fstat(m_descriptor, &ours) == 0 &&
+           ::stat(QFile::encodeName(path).constData(), &other) == 0 &&
+           ours.st_dev == other.st_dev && ours.st_ino == other.st_ino;
+}
+
+} // namespace orvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+// A PDF file opened for its conversion. It is opened without waiting (a named pipe would block)
+// and must be a regular file; the converter then reads this very file through the descriptor,
+// whatever its name means by then.
+class SourceFile {
+public:
+    explicit SourceFile(const QString& path);
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    bool isOpen() const { return m_descriptor >= 0; }
+    int descriptor() const { return m_descriptor; }
+    // Why it could not be opened, as a sentence.
+    const QString& failure() const { return m_failure; }
+    // True when `path` names this very file (a result that would replace its own PDF).
+    bool isSameFileAs(const QString& path) const;
+    // From now on the converter reads `descriptor` (a decrypted copy in memory), which this
+    // object owns and closes.
+    void readInstead(int descriptor);
+
+private:
+    int m_descriptor = -1;
+    QString m_failure;
+};
+
+} // namespace orvane

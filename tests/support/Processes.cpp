@@ -1,0 +1,38 @@
+#include "support/Processes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+
+#include <unistd.h>
+
+namespace orvane::test {
+
+QList<pid_t> childrenRunning(const QString& command) {
+    QList<pid_t> found;
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self &&
+            stat.mid(open + 1, close - open - 1) == command.toLocal8Bit())
+            found.append(static_cast<pid_t>(entry.toLongLong()));
+    }
+    return found;
+}
+
+bool isGone(pid_t pid) {
+    errno = 0;
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+} // namespace orvane::test

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace orvane::test {
+
+// The process ids of this process's children whose command is `command` (e.g. "pdftops").
+QList<pid_t> childrenRunning(const QString& command);
+// True when no process of that id exists any more, not even as a zombie waiting to be reaped.
+bool isGone(pid_t pid);
+
+} // namespace orvane::test
