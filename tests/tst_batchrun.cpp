@@ -83,11 +83,6 @@ QStringList partFiles(const QString& folder) {
     return entries(folder).filter(QRegularExpression(QStringLiteral("\\.part$")));
 }
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Lets the event loop turn until another program has started and ended, so that whatever a run
 // still had queued would have happened by then.
 bool letAnotherProgramEnd() {
