@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,23 @@ void copyAsset(const QString& name, const QString& folder) {
         QFile::copy(QStringLiteral(ORVANE_ASSETS "/") + name, folder + QLatin1Char('/') + name));
 }
 
+// A settings file gone to junk: the program's section, then 20 MB of random bytes with very long
+// lines among them.
+QByteArray junkStore(const QByteArray& ownSection) {
+    const qsizetype size = 20 * 1024 * 1024;
+    QRandomGenerator random(20);
+    QByteArray bytes = ownSection;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        QByteArray noise(16 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        bytes += noise;
+        bytes += '\n' + QByteArray(256 * 1024, char('a' + random.bounded(26))) + "=x\n";
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
 // The centre of a row (counted from 1) in the list's viewport.
 QPoint rowCentre(const FileListView& list, int position) {
     return list.visualRect(list.rows()->index(position - 1, 0)).center();
@@ -68,6 +86,7 @@ private slots:
     void unreadableStoreStillOpensTheWindow();
     void optionChangesAreStoredAtOnce();
     void typingStoresEveryKeystroke();
+    void typingIntoAJunkStoreKeepsTheLastText();
     void unwritableStoreKeepsTheOptionsWorking();
     void windowLooksAsDesigned();
     void homePageOpensOnlyOnTheLuckyDraw_data();
@@ -242,6 +261,29 @@ void FormTest::typingStoresEveryKeystroke() {
             [&] { seen << fx.stored(Settings::kText1); });
     QTest::keyClicks(ui.outputFolderEdit, QStringLiteral("ab"));
     QCOMPARE(seen, (QStringList{"a", "ab"}));
+}
+
+// Each keystroke is a write; with a junk file in place each must still reach the store, and the
+// options read from the file stay as they were.
+void FormTest::typingIntoAJunkStoreKeepsTheLastText() {
+    WindowFixture fx;
+    fx.writeSettingsFile(junkStore("[Orvane]\nCheck1=1\nOption2=True\nJobs=1\n"));
+    fx.load();
+    const Controls ui = fx.controls();
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    QVERIFY(ui.askPasswordCheck->isChecked());
+    QVERIFY(ui.saveBesideSourceOption->isChecked());
+    ui.saveToFolderOption->click(); // the folder box takes typing only with its option chosen
+    ui.outputFolderEdit->clear();
+    QString typed;
+    for (int i = 0; i < 100; ++i)
+        typed += QChar(u'a' + i % 26);
+    QTest::keyClicks(ui.outputFolderEdit, typed);
+    QCOMPARE(ui.outputFolderEdit->text(), typed);
+    QCOMPARE(fx.stored(Settings::kText1), typed);
+    QCOMPARE(fx.stored(Settings::kCheck1), QStringLiteral("1"));
+    QCOMPARE(fx.stored(Settings::kOption1), QStringLiteral("True"));
+    QVERIFY(fx.dialogs.shown.isEmpty());
 }
 
 void FormTest::unwritableStoreKeepsTheOptionsWorking() {

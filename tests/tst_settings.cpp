@@ -55,7 +55,8 @@ bool writeFromAnotherProcess(const QString& folder, const QString& key, const QS
            other.exitCode() == 0;
 }
 
-// Bytes no program wrote on purpose: random bytes, with very long lines among them.
+// Bytes no program wrote on purpose: random bytes, with very long lines among them. No double
+// quote, which would draw what follows the junk into one quoted value.
 QByteArray junk(qsizetype size, quint32 seed) {
     QRandomGenerator random(seed);
     QByteArray bytes;
@@ -67,8 +68,12 @@ QByteArray junk(qsizetype size, quint32 seed) {
         bytes += '\n' + QByteArray(64 * 1024, char('a' + random.bounded(26))) + "=x\n";
     }
     bytes.truncate(size);
+    bytes.replace('"', '\'');
     return bytes;
 }
+
+// Section/key to the text it reads as.
+using Expectations = QMap<QString, QString>;
 
 // One change made from outside while a store is open on the file.
 using Edit = std::function<bool(const QString& folder, const QString& file)>;
@@ -543,6 +548,8 @@ void SettingsTest::failedWriteIsTriedAgainWithTheSameValue() {
     Settings settings(blocker.fileName());
     QVERIFY(!settings.write(Settings::kExtension, QStringLiteral("doc")));
     QCOMPARE(settings.extension(), QStringLiteral("doc")); // held for this run
+    // Held is not stored: the same value again is no success either.
+    QVERIFY(!settings.write(Settings::kExtension, QStringLiteral("doc")));
 
     QVERIFY(QFile::remove(blocker.fileName()));
     QVERIFY(settings.write(Settings::kExtension, QStringLiteral("doc")));
@@ -553,11 +560,11 @@ void SettingsTest::tooLargeFileIsSetAsideAtTheFirstWrite_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("setAside");
     // Section/key and the text read after the write ("<absent>": not in the file in use).
-    QTest::addColumn<QMap<QString, QString>>("afterwards");
+    QTest::addColumn<Expectations>("afterwards");
 
     const QByteArray own("[Orvane]\nCheck1=1\nText1=/srv/out, with comma\nOption1=False\n"
                          "Jobs=2\nSnapshot=\"2|a b.pdf\"\nFuture_Key=on\n");
-    const QMap<QString, QString> ownKeys{
+    const Expectations ownKeys{
         {"Orvane/Check1", "1"},           {"Orvane/Text1", "/srv/out, with comma"},
         {"Orvane/Option1", "False"},      {"Orvane/Jobs", "2"},
         {"Orvane/Snapshot", "2|a b.pdf"}, {"Orvane/Future_Key", "on"}};
@@ -565,23 +572,23 @@ void SettingsTest::tooLargeFileIsSetAsideAtTheFirstWrite_data() {
     QTest::newRow("junk after the program's section")
         << own + junk(2 * Settings::kLargestFile, 1) << true << ownKeys;
     QTest::newRow("junk before the program's section")
-        << junk(20 * 1024 * 1024, 2) + "\n" + own << true << ownKeys;
+        << junk(20 * 1024 * 1024, 2) + "\n\n" + own << true << ownKeys;
 
     QByteArray other("[Other]\n");
     for (int i = 0; other.size() <= Settings::kLargestFile; ++i)
         other += "Key" + QByteArray::number(i) + "=" + QByteArray(100, 'v') + "\n";
-    QMap<QString, QString> otherGone = ownKeys;
+    Expectations otherGone = ownKeys;
     otherGone.insert("Other/Key1", "<absent>");
     QTest::newRow("settings over the limit") << other + own << true << otherGone;
 
     QByteArray hugeValue = own + "Extra=" + QByteArray(Settings::kLargestFile, 'x') + "\n";
-    QMap<QString, QString> extraGone = ownKeys;
+    Expectations extraGone = ownKeys;
     extraGone.insert("Orvane/Extra", "<absent>");
     QTest::newRow("a huge value of the program's own") << hugeValue << true << extraGone;
 
     QByteArray under = own + "[Other]\nKey=";
     under += QByteArray(Settings::kLargestFile - under.size() - 1, 'v') + "\n";
-    QMap<QString, QString> allKept = ownKeys;
+    Expectations allKept = ownKeys;
     allKept.insert("Other/Key", QString(under.size() - own.size() - 13, QLatin1Char('v')));
     QTest::newRow("just under the limit") << under << false << allKept;
 }
@@ -591,7 +598,7 @@ void SettingsTest::tooLargeFileIsSetAsideAtTheFirstWrite_data() {
 void SettingsTest::tooLargeFileIsSetAsideAtTheFirstWrite() {
     QFETCH(QByteArray, file);
     QFETCH(bool, setAside);
-    QFETCH(QMap<QString, QString>, afterwards);
+    QFETCH(Expectations, afterwards);
     QTemporaryDir dir;
     QVERIFY(writeStoreFile(dir, file));
     Settings settings(dir.path());
@@ -610,13 +617,15 @@ void SettingsTest::tooLargeFileIsSetAsideAtTheFirstWrite() {
         QVERIFY(fileContents(aside) == file); // all of it, for whoever wants it back
         QVERIFY(QFileInfo(settings.fileName()).size() <= Settings::kLargestFile / 2);
     }
-    for (const Settings* reader : {&settings, static_cast<const Settings*>(nullptr)}) {
-        const Settings fresh(dir.path());
-        const Settings& store = reader ? *reader : fresh;
+    auto holdsItAll = [&](const Settings& store) {
         QCOMPARE(store.extension(), QStringLiteral("doc"));
         for (auto it = afterwards.cbegin(); it != afterwards.cend(); ++it)
             QCOMPARE(store.read(section(it.key()), key(it.key()), absent), it.value());
-    }
+    };
+    holdsItAll(settings);
+    holdsItAll(Settings(dir.path()));
+    if (QTest::currentTestFailed())
+        return;
 
     // Later writes go to the small file; the copy set aside stays as it was.
     QVERIFY(settings.write(Settings::kExtension, QStringLiteral("txt")));

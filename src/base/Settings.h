@@ -15,11 +15,12 @@ namespace orvane {
 // The per-user settings store: short texts filed under application, section and key. The file is
 // INI, one per application name ("Tarnwick.ini" in the user's config folder), one group per
 // section. Every read sees the file as it is now, so a change made by another open window (or by
-// hand) counts at once; the file is parsed again only when its size or time changed. Every write
-// reaches the disk at once, since nothing is saved at exit; a value the file already holds is not
-// written again. A file over kLargestFile is no settings anyone meant to keep, and every write
-// would rewrite all of it: the first write copies it aside (name + kSetAsideSuffix) and goes on
-// with a fresh file that holds the program's own section as far as it could be read.
+// hand) counts at once; the file is parsed again only when its size or time (to the millisecond)
+// changed. Every write reaches the disk at once, since nothing is saved at exit; a value the file
+// already holds is not written again. A file over kLargestFile is junk or no settings anyone
+// meant to keep, and every write, one per keystroke in the folder box, would rewrite all of it:
+// the first write copies it aside (name + kSetAsideSuffix) and goes on with a fresh file holding
+// the program's own section, its keys of a sane name and length.
 class Settings {
 public:
     static inline const QString kApplication = QStringLiteral("Tarnwick");
