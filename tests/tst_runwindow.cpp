@@ -86,6 +86,7 @@ private slots:
     void closeDuringASearchOfManyFolders();
     void closeDuringARunLeavesNothing();
     void severalAtOnceTellInListOrder();
+    void storedTimeLimitEndsAConverterThatHangs();
     void quitSignalDuringARun_data();
     void quitSignalDuringARun();
     void cleanupTestCase();
@@ -374,6 +375,32 @@ void TestRunWindow::severalAtOnceTellInListOrder() {
     // Every file was done before the first message could be told.
     QCOMPARE(percents.first(), 100.0);
     QCOMPARE(entries(out.path()), (QStringList{"broken.pdf", "long.ps", "plain.ps"}));
+}
+
+// A converter that never ends must not hold the run: the stored limit ends it, the run goes on.
+void TestRunWindow::storedTimeLimitEndsAConverterThatHangs() {
+    WindowFixture fx;
+    fx.writeSettingsFile("[Orvane]\nJobs=1\nFileTimeLimit=1\n");
+    QTemporaryDir out;
+    MainWindow& window = fx.load();
+    Controls ui = fx.controls();
+    ui.outputFolderEdit->setText(out.path());
+    // A stand-in for a converter stuck on a file.
+    QFile stuck(fx.programFolder() + QStringLiteral("/pdftops"));
+    QVERIFY(stuck.open(QIODevice::WriteOnly));
+    stuck.write("#!/bin/sh\nexec sleep 1000\n");
+    stuck.close();
+    QVERIFY(stuck.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    window.addFiles({pdf("plain.pdf"), pdf("corrupt.pdf")});
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+    const QString reason =
+        QStringLiteral("The converter took longer than the time limit of 1 second.");
+    QCOMPARE(fx.dialogs.messageTexts(),
+             (QStringList{noResultMessage(pdf("plain.pdf"), reason),
+                          noResultMessage(pdf("corrupt.pdf"), reason), "Done."}));
+    QVERIFY(childrenRunning(QStringLiteral("sleep")).isEmpty());
+    QVERIFY(entries(out.path()).isEmpty());
 }
 
 void TestRunWindow::quitSignalDuringARun_data() {

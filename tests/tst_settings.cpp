@@ -87,6 +87,8 @@ Q_DECLARE_METATYPE(Edit)
 class SettingsTest : public QObject {
     Q_OBJECT
 private slots:
+    void limitsFallBackToTheirDefaults_data();
+    void limitsFallBackToTheirDefaults();
     void jobsFallBackToTheCores_data();
     void jobsFallBackToTheCores();
     void absentKeyGivesTheDefaultAsText_data();
@@ -412,6 +414,35 @@ void SettingsTest::typedWritersUseTheirKeys() {
     }
     // A later start reads it back through the typed reader.
     QCOMPARE(reader(Settings(dir.path())), readBack);
+}
+
+void SettingsTest::limitsFallBackToTheirDefaults_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("memory");
+    QTest::newRow("absent") << QByteArray("[Orvane]\n") << 600 << 2048;
+    QTest::newRow("stored") << QByteArray("[Orvane]\nFileTimeLimit=30\nFileMemoryLimit=512\n") << 30
+                            << 512;
+    QTest::newRow("garbage") << QByteArray("[Orvane]\nFileTimeLimit=soon\nFileMemoryLimit=lots\n")
+                             << 600 << 2048;
+    QTest::newRow("zero and too little")
+        << QByteArray("[Orvane]\nFileTimeLimit=0\nFileMemoryLimit=1\n") << 600 << 2048;
+    QTest::newRow("negative") << QByteArray("[Orvane]\nFileTimeLimit=-5\nFileMemoryLimit=-1\n")
+                              << 600 << 2048;
+}
+
+void SettingsTest::limitsFallBackToTheirDefaults() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, seconds);
+    QFETCH(int, memory);
+    QTemporaryDir folder;
+    QFile ini(folder.filePath(Settings::kApplication + QStringLiteral(".ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(file);
+    ini.close();
+    const Settings settings(folder.path());
+    QCOMPARE(settings.fileTimeLimit(), seconds);
+    QCOMPARE(settings.fileMemoryLimit(), memory);
 }
 
 void SettingsTest::jobsFallBackToTheCores_data() {

@@ -412,6 +412,7 @@ void MainWindow::startOrStop() {
     choices.saveBesideSource = m_saveBesideSourceOption->isChecked();
     choices.outputFolder = m_outputFolderEdit->text();
     choices.parallelJobs = m_env.settings.jobs();
+    choices.limits = {m_env.settings.fileTimeLimit(), m_env.settings.fileMemoryLimit()};
     m_runPresenter->start(choices);
 }
 

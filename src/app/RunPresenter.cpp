@@ -89,6 +89,7 @@ void RunPresenter::start(const RunChoices& choices) {
     m_run = new BatchConversion(m_converter, std::move(jobs), this);
     m_run->setReportSink(reportBoxes(m_boxes.dialogs, m_boxes.owner));
     m_run->setParallelJobs(choices.parallelJobs);
+    m_run->setLimits(choices.limits);
     m_run->setPasswordQuestion([this](const QString& source) { return askPassword(source); });
     connect(m_run, &BatchConversion::fileStarted, this, &RunPresenter::fileStarted);
     connect(m_run, &BatchConversion::fileFinished, this, &RunPresenter::fileFinished);

@@ -20,6 +20,7 @@ struct RunChoices {
     bool saveBesideSource = false;
     QString outputFolder;
     int parallelJobs = 1;
+    ConversionLimits limits;
 };
 
 // Starts a conversion run from the window's choices and shows what it says: the progress bar,

@@ -37,6 +37,8 @@ public:
     static inline const QString kLastFolder = QStringLiteral("LastFolder");
     static inline const QString kSnapshot = QStringLiteral("Snapshot");
     static inline const QString kJobs = QStringLiteral("Jobs");
+    static inline const QString kFileTimeLimit = QStringLiteral("FileTimeLimit");
+    static inline const QString kFileMemoryLimit = QStringLiteral("FileMemoryLimit");
 
     // The store of application `application` in folder `folder` (the user's config folder when
     // empty).
@@ -78,6 +80,9 @@ public:
     // How many converters run at once: the stored whole number from 1 to 4 x the cores; anything
     // else (missing, garbage, 0, too many) gives the number of cores.
     int jobs() const;
+    // What one converter may take: seconds (default 600) and MiB of memory (default 2048).
+    int fileTimeLimit() const { return wholeNumberOr(kFileTimeLimit, 600, 1, 7 * 24 * 3600); }
+    int fileMemoryLimit() const { return wholeNumberOr(kFileMemoryLimit, 2048, 64, 1 << 20); }
     static int jobsFrom(const QString& stored);
     QString fileName() const;
 

@@ -128,8 +128,9 @@ void FileConversion::timeLimitReached() {
     m_process->kill();
     release();
     finish(Outcome::NoResult,
-           QStringLiteral("The converter took longer than the time limit of %1 seconds.")
-               .arg(m_limits.seconds));
+           QStringLiteral("The converter took longer than the time limit of %1 %2.")
+               .arg(m_limits.seconds)
+               .arg(m_limits.seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
 }
 
 void FileConversion::finishLater(const QString& reason) {
