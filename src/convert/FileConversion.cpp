@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 
 namespace orvane {
 
@@ -104,6 +105,10 @@ void FileConversion::converterEnded(int exitCode) {
                                                                    : 136;
     QString reason = m_converterReason;
     const bool failed = step.test(testLine, [&] {
+        if (exitCode == 128 + SIGXFSZ) {
+            reason = spaceReason();
+            return true;
+        }
         if (exitCode > 128) {
             reason = QStringLiteral("The converter stopped abnormally (signal %1); the file may "
                                     "need more memory than the limit of %2 MiB.")
@@ -120,6 +125,11 @@ void FileConversion::converterEnded(int exitCode) {
     });
     release();
     finish(failed ? Outcome::NoResult : Outcome::Converted, failed ? reason : QString());
+}
+
+QString FileConversion::spaceReason() const {
+    return QStringLiteral("The result grew larger than this system lets a file grow; it was cut "
+                          "off.");
 }
 
 void FileConversion::timeLimitReached() {

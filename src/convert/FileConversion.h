@@ -60,6 +60,7 @@ signals:
 private:
     void converterEnded(int exitCode);
     void timeLimitReached();
+    QString spaceReason() const;
     // Ends from the event loop, like every other end, so a caller never sees it inside start().
     void finishLater(const QString& reason);
     void finish(Outcome outcome, const QString& reason);

@@ -24,6 +24,11 @@ SourceFile::SourceFile(const QString& path) {
         case EPERM:
             m_failure = QStringLiteral("The file cannot be read: permission denied.");
             break;
+        case ENXIO: // a socket
+        case ENODEV:
+            m_failure =
+                QStringLiteral("It is not a regular file (a named pipe, socket or device).");
+            break;
         default:
             m_failure = QStringLiteral("The file cannot be read: %1.")
                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
