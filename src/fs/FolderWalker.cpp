@@ -77,7 +77,7 @@ public:
                 break;
             above = &levels.back();
         }
-        for (size_t depth = levels.size(); depth-- > 0;)
+        for (size_t depth = levels.size(); depth-- > 0 && !isCancelled();)
             merge(levels[depth], depth == 0 ? folders : levels[depth - 1]);
     }
 
@@ -179,6 +179,9 @@ private:
     // Pass 3: the folders of `level` that still stand go to the end of `folders`.
     void merge(const QStringList& level, QStringList& folders) {
         for (const QString& folder : level) { // line 152
+            // Two looks at every folder found: long enough on a big tree to need its own way out.
+            if (isCancelled())
+                return;
             if (m_step.test(154, [&] { return IsFolder(folder); })) {
                 if (m_step.test(158, [&] { return isWalked(folder); }))
                     m_step(160, [&] { folders.append(folder); });
