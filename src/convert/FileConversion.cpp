@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
 
 namespace orvane {
 
@@ -105,7 +104,7 @@ void FileConversion::converterEnded(int exitCode) {
                                                                    : 136;
     QString reason = m_converterReason;
     const bool failed = step.test(testLine, [&] {
-        if (exitCode == 128 + SIGXFSZ) {
+        if (endedByFileSizeLimit(exitCode)) {
             reason = spaceReason();
             return true;
         }

@@ -86,6 +86,10 @@ int openProcessDescriptor(pid_t pid) {
 
 } // namespace
 
+bool endedByFileSizeLimit(int exitCode) {
+    return exitCode == 128 + SIGXFSZ;
+}
+
 ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
 
 ChildProcess::~ChildProcess() {

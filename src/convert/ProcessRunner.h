@@ -13,6 +13,10 @@ namespace orvane {
 // and never mistaken for an exit code.
 inline constexpr int kStartFailureBase = -2147221504;
 
+// True when a program's exit code says the system stopped it for writing a file beyond the size
+// it allows (SIGXFSZ).
+bool endedByFileSizeLimit(int exitCode);
+
 // What a started program gets besides its arguments. Descriptors are this process's own; they stay
 // open here and are the caller's to close.
 struct ChildSetup {
