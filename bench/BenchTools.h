@@ -1,12 +1,14 @@
 #pragma once
 
-// What the benchmarks share: a watch on the event loop, waiting for the window to be idle, and
-// the process's peak memory.
+// What the benchmarks share: a watch on the event loop, waiting for the window to be idle, the
+// peak memory and how busy the machine is.
 
 #include "app/MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,6 +87,24 @@ inline double peakMemoryMiB() {
     rusage self{};
     ::getrusage(RUSAGE_SELF, &self);
     return static_cast<double>(self.ru_maxrss) / 1024.0;
+}
+
+// The largest resident size of any child (or child's child) that has ended so far, in MiB. Linux
+// counts a child's start as a copy of this process, so it is never below this process's size at
+// the time a child started.
+inline double childrenPeakMemoryMiB() {
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return static_cast<double>(children.ru_maxrss) / 1024.0;
+}
+
+// The load averages over 1, 5 and 15 minutes, as the kernel gives them.
+inline QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return QString::fromLatin1(fields.mid(0, 3).join(' '));
 }
 
 } // namespace orvane::bench

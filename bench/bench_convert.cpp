@@ -1,10 +1,21 @@
-// Converts the same one-page PDFs through Orvane's batch run and through a plain sequential shell
-// loop of pdftops, round after round, and prints both times, their ratio, the longest time the
-// event loop went without a turn during the batch run, and the peak memory. With --window the
-// same files also go through the window (Start Converting, answers scripted), so the three can
-// be compared. Goal: the batch run takes at most 1.05 times the shell loop.
+// Converts the same PDFs round after round, side by side in one process: through a plain
+// sequential shell loop of pdftops, through `xargs -P N pdftops` in list order and through
+// Orvane's batch run with N parallel jobs. Prints each round's times, the totals, the ratios
+// Orvane / loop and Orvane / xargs, the longest time the event loop went without a turn during
+// the batch run and the peak memory. With --window the files also go through the window (Start
+// Converting, answers scripted), told the jobs through its settings file.
 //
-// Usage: bench_convert [--window] [files] [rounds]   (200 files, 5 rounds)
+// Sets: "one-page", copies of one one-page PDF; "manuals", about 120 manuals rendered from this
+// machine's man pages of section 1, smallest first, then one much bigger manual at the end, so
+// a run that starts files in list order ends with the big one running alone.
+//
+// Goals on 2 cores: one-page with 2 jobs at most 0.55 times the loop and 1.05 times xargs -P 2;
+// manuals with 2 jobs at most 0.55 times the loop and faster than xargs -P 2; one job at most
+// 1.05 times the loop.
+//
+// Usage: bench_convert [--set one-page|manuals] [--jobs N] [--files N] [--window] [rounds]
+//   --jobs: converters at once (as many as cores); --files: one-page PDFs (200); rounds: 5.
+//   The manuals are rendered once into a folder under /tmp and reused.
 
 #include "BenchTools.h"
 
@@ -24,10 +35,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -40,7 +57,15 @@ namespace {
 struct Timing {
     double seconds = 0;
     double longestGapMs = 0;
-    double cpuSeconds = 0; // Orvane's own processor time, the converter's not included
+    double cpuSeconds = 0; // Orvane's own processor time, the converters' not included
+};
+
+// The files of one run in list order.
+struct FileSet {
+    QString name;
+    QStringList sources;
+    int pages = 0;
+    QString big; // the manuals' big one, last in the list
 };
 
 int countResults(const QString& folder) {
@@ -59,21 +84,56 @@ double cpuSeconds() {
            static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
 }
 
-Timing shellLoop(const QString& converter, const QString& in, const QString& out) {
-    // Parameter expansion only, so the loop starts nothing but the converter.
-    const QString loop = QStringLiteral(
-        "for f in \"$1\"/*.pdf; do b=${f##*/}; \"$0\" \"$f\" \"$2/${b%.pdf}.ps\"; done");
+// ---- The contenders ----
+
+// Runs a program to its end, its output and errors on ours; the seconds it took.
+double secondsOf(const QString& program, const QStringList& arguments) {
     QElapsedTimer clock;
     clock.start();
-    QProcess shell;
-    shell.setProcessChannelMode(QProcess::ForwardedChannels);
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), loop, converter, in, out});
-    shell.waitForFinished(-1);
-    return {secondsSince(clock), 0, 0};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return secondsSince(clock);
+}
+
+Timing shellLoop(const QString& converter, const QStringList& sources, const QString& out) {
+    // Parameter expansion only, so the loop starts nothing but the converter.
+    const QString loop = QStringLiteral(
+        "out=$1; shift; for f; do b=${f##*/}; \"$0\" \"$f\" \"$out/${b%.pdf}.ps\"; done");
+    return {secondsOf(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), loop, converter, out} + sources),
+            0, 0};
+}
+
+// Source and result, one pair per converter call, separated by NUL bytes for `xargs -0 -n 2`.
+QByteArray xargsPairs(const QStringList& sources, const QString& out) {
+    QByteArray pairs;
+    for (const QString& source : sources) {
+        pairs += QFile::encodeName(source) + '\0';
+        pairs += QFile::encodeName(resultPath(source, SaveTarget::OutputFolder, out)) + '\0';
+    }
+    return pairs;
+}
+
+// The pairs come from a file written before the clock starts, so xargs alone is timed.
+Timing xargsRun(const QString& converter, const QStringList& sources, const QString& out,
+                int jobs) {
+    const QString pairsFile = out + QStringLiteral(".pairs");
+    QFile file(pairsFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xargsPairs(sources, out)) < 0)
+        std::fprintf(stderr, "could not write %s\n", qPrintable(pairsFile));
+    file.close();
+    return {secondsOf(QStringLiteral("xargs"),
+                      {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("2"),
+                       QStringLiteral("-P"), QString::number(jobs), QStringLiteral("-a"), pairsFile,
+                       converter}),
+            0, 0};
 }
 
 // The engine alone: one BatchConversion over the files, run by the event loop to its end.
-Timing batchRun(const QString& converter, const QStringList& sources, const QString& out) {
+Timing batchRun(const QString& converter, const QStringList& sources, const QString& out,
+                int parallelJobs) {
     const double cpuBefore = cpuSeconds();
     LoopWatch watch;
     QElapsedTimer clock;
@@ -84,6 +144,7 @@ Timing batchRun(const QString& converter, const QStringList& sources, const QStr
     for (const QString& source : sources)
         jobs.append({source, resultPath(source, SaveTarget::OutputFolder, out), false});
     BatchConversion run(converter, std::move(jobs));
+    run.setParallelJobs(parallelJobs);
     run.setReportSink([](const QString& place, const QString& description, int line) {
         std::fprintf(stderr, "report: %s at line %d: %s\n", qPrintable(place), line,
                      qPrintable(description));
@@ -131,139 +192,468 @@ Timing windowRun(WindowFixture& fixture, const QStringList& sources, const QStri
     return timing;
 }
 
+// ---- The one-page set ----
+
+// One PDF drawn, the rest copies: the converter's work is the same for each.
+std::optional<FileSet> onePageSet(const QString& folder, int files) {
+    QDir().mkpath(folder);
+    FileSet set{QStringLiteral("one-page"), {}, files, {}};
+    for (int i = 0; i < files; ++i)
+        set.sources.append(folder + QStringLiteral("/page-%1.pdf").arg(i, 3, 10, QLatin1Char('0')));
+    if (!makePdf(set.sources.constFirst(), 1)) {
+        std::fprintf(stderr, "Ghostscript could not make the PDF\n");
+        return std::nullopt;
+    }
+    for (int i = 1; i < files; ++i)
+        QFile::copy(set.sources.constFirst(), set.sources.at(i));
+    return set;
+}
+
+// ---- The manuals set ----
+
+constexpr int kManuals = 120;
+constexpr int kBigParts = 6;
+// The big one's share of the sequential time aimed at when it is made.
+constexpr double kBigShare = 0.4;
+
+struct Manual {
+    QString file; // name in the set's folder
+    int pages = 0;
+};
+
+bool manualToolsPresent() {
+    const char* const tools[][2] = {
+        {"man", "man-db"}, {"grops", "groff-base"}, {"ps2pdf", "ghostscript"}, {"qpdf", "qpdf"}};
+    bool present = true;
+    for (const auto& [tool, package] : tools) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "%s is missing: apt-get install %s\n", tool, package);
+            present = false;
+        }
+    }
+    return present;
+}
+
+int pageCount(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.setStandardErrorFile(QProcess::nullDevice());
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf});
+    if (!qpdf.waitForFinished(-1) || qpdf.exitCode() != 0)
+        return 0;
+    return qpdf.readAllStandardOutput().trimmed().toInt();
+}
+
+// `man -t PAGE | ps2pdf - PDF`; the number of pages, 0 when it gave none.
+int renderManPage(const QString& page, const QString& pdf) {
+    runTool(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("man -t \"$1\" 2>/dev/null | ps2pdf - \"$2\""),
+             QStringLiteral("sh"), page, pdf});
+    const int pages = pageCount(pdf);
+    if (pages < 1)
+        QFile::remove(pdf);
+    return pages;
+}
+
+// The manual pages of section 1, each once (aliases lead to the same file).
+QFileInfoList manPages(QDir::SortFlags order) {
+    const QFileInfoList entries =
+        QDir(QStringLiteral("/usr/share/man/man1")).entryInfoList(QDir::Files, order);
+    QFileInfoList pages;
+    QSet<QString> seen;
+    for (const QFileInfo& entry : entries) {
+        const QString file = entry.canonicalFilePath();
+        if (!seen.contains(file)) {
+            seen.insert(file);
+            pages.append(entry);
+        }
+    }
+    return pages;
+}
+
+QString pdfNameFor(const QFileInfo& page) {
+    QString name = page.fileName();
+    if (name.endsWith(QStringLiteral(".gz")))
+        name.chop(3);
+    return name + QStringLiteral(".pdf");
+}
+
+// The first `count` pages in name order that render to at least one page, smallest file first.
+QList<Manual> renderManuals(const QFileInfoList& pages, const QString& folder, int count) {
+    QList<Manual> manuals;
+    for (const QFileInfo& page : pages) {
+        if (manuals.size() == count)
+            break;
+        const QString file = pdfNameFor(page);
+        const int pageTotal = renderManPage(page.filePath(), folder + QLatin1Char('/') + file);
+        if (pageTotal > 0)
+            manuals.append({file, pageTotal});
+    }
+    const QDir dir(folder);
+    std::stable_sort(manuals.begin(), manuals.end(), [&](const Manual& a, const Manual& b) {
+        return QFileInfo(dir.filePath(a.file)).size() < QFileInfo(dir.filePath(b.file)).size();
+    });
+    return manuals;
+}
+
+QStringList pathsOf(const QList<Manual>& manuals, const QString& folder) {
+    QStringList paths;
+    for (const Manual& manual : manuals)
+        paths.append(folder + QLatin1Char('/') + manual.file);
+    return paths;
+}
+
+// The biggest manual pages, each timed alone, taken in turn until their times add up to
+// `target` seconds: that many pages, one after another, make the big one.
+QStringList bigManualParts(const QString& converter, const QString& folder, const QString& scratch,
+                           double target) {
+    const QString parts = folder + QStringLiteral("/parts");
+    QDir().mkpath(parts);
+    QStringList rendered;
+    std::vector<double> seconds;
+    for (const QFileInfo& page : manPages(QDir::Size)) {
+        if (rendered.size() == kBigParts)
+            break;
+        const QString pdf = parts + QLatin1Char('/') + pdfNameFor(page);
+        if (renderManPage(page.filePath(), pdf) == 0)
+            continue;
+        emptyFolder(scratch);
+        shellLoop(converter, {pdf}, scratch); // warms the converter's libraries
+        rendered.append(pdf);
+        seconds.push_back(shellLoop(converter, {pdf}, scratch).seconds);
+    }
+    QStringList chosen;
+    for (double sum = 0; sum < target && !rendered.isEmpty();) {
+        const auto next = static_cast<qsizetype>(chosen.size() % rendered.size());
+        chosen.append(rendered.at(next));
+        sum += seconds.at(static_cast<size_t>(next));
+    }
+    return chosen;
+}
+
+bool concatenatePdfs(const QStringList& parts, const QString& target) {
+    QStringList arguments{QStringLiteral("--empty"), QStringLiteral("--pages")};
+    arguments << parts << QStringLiteral("--") << target;
+    runTool(QStringLiteral("qpdf"), arguments); // exit code 3 is warnings only
+    return pageCount(target) > 0;
+}
+
+void writeManualList(const QString& folder, const QList<Manual>& manuals) {
+    QFile file(folder + QStringLiteral("/list.txt"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const Manual& manual : manuals)
+        file.write(QByteArray::number(manual.pages) + '\t' + manual.file.toUtf8() + '\n');
+}
+
+// The list of a complete earlier rendering, or nothing.
+QList<Manual> readManualList(const QString& folder) {
+    QFile file(folder + QStringLiteral("/list.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<Manual> manuals;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 2)
+            continue;
+        manuals.append({QString::fromUtf8(fields.at(1)), fields.at(0).toInt()});
+        if (!QFile::exists(folder + QLatin1Char('/') + manuals.constLast().file))
+            return {};
+    }
+    return manuals;
+}
+
+// Renders the set into `folder`; the list is written last, so a half-made set is made again.
+QList<Manual> makeManuals(const QString& converter, const QString& folder) {
+    std::printf("rendering the manuals into %s (once) ...\n", qPrintable(folder));
+    std::fflush(stdout);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QList<Manual> manuals = renderManuals(manPages(QDir::Name), folder, kManuals);
+    if (manuals.size() < kManuals)
+        return {};
+    // The big one is sized by the time the others take one after another.
+    const QString scratch = folder + QStringLiteral("/scratch");
+    emptyFolder(scratch);
+    const QStringList small = pathsOf(manuals, folder);
+    shellLoop(converter, small, scratch);
+    const double smallSeconds = shellLoop(converter, small, scratch).seconds;
+    const QStringList parts =
+        bigManualParts(converter, folder, scratch, smallSeconds * kBigShare / (1 - kBigShare));
+    QDir(scratch).removeRecursively();
+    const QString big = QStringLiteral("big-manual.pdf");
+    if (!concatenatePdfs(parts, folder + QLatin1Char('/') + big))
+        return {};
+    manuals.append({big, pageCount(folder + QLatin1Char('/') + big)});
+    writeManualList(folder, manuals);
+    return manuals;
+}
+
+std::optional<FileSet> manualSet(const QString& converter) {
+    if (!manualToolsPresent())
+        return std::nullopt;
+    const QString folder = QDir::tempPath() + QStringLiteral("/orvane-bench-manuals");
+    QList<Manual> manuals = readManualList(folder);
+    if (manuals.isEmpty())
+        manuals = makeManuals(converter, folder);
+    if (manuals.isEmpty()) {
+        std::fprintf(stderr, "could not render %d manuals\n", kManuals);
+        return std::nullopt;
+    }
+    FileSet set{QStringLiteral("manuals"), pathsOf(manuals, folder), 0, {}};
+    for (const Manual& manual : std::as_const(manuals))
+        set.pages += manual.pages;
+    set.big = set.sources.constLast();
+    return set;
+}
+
+// ---- The rounds ----
+
+struct Contender {
+    using Run = std::function<Timing(const QStringList& sources, const QString& out)>;
+    QString name;
+    Run run;
+    QString out;
+    bool orvane = false; // an Orvane run: compared with the others, its event-loop gap shown
+};
+
+enum : size_t { kLoop, kXargs, kBatch };
+
+Timing addedUp(Timing total, const Timing& round) {
+    total.seconds += round.seconds;
+    total.cpuSeconds += round.cpuSeconds;
+    total.longestGapMs = std::max(total.longestGapMs, round.longestGapMs);
+    return total;
+}
+
+void printHeader(const std::vector<Contender>& contenders) {
+    std::printf("%5s", "round");
+    for (const Contender& contender : contenders) {
+        std::printf(" %9s", qPrintable(contender.name));
+        if (contender.orvane)
+            std::printf(" %7s %7s %8s", "/loop", "/xargs", "gap ms");
+    }
+    std::printf("\n");
+}
+
+void printRow(const char* label, const std::vector<Contender>& contenders,
+              const std::vector<Timing>& timings) {
+    std::printf("%5s", label);
+    for (size_t c = 0; c < contenders.size(); ++c) {
+        std::printf(" %9.3f", timings[c].seconds);
+        if (contenders[c].orvane)
+            std::printf(" %7.3f %7.3f %8.1f", timings[c].seconds / timings[kLoop].seconds,
+                        timings[c].seconds / timings[kXargs].seconds, timings[c].longestGapMs);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool resultsComplete(const std::vector<Contender>& contenders, int files) {
+    bool complete = true;
+    for (const Contender& contender : contenders) {
+        const int results = countResults(contender.out);
+        if (results != files) {
+            std::fprintf(stderr, "%s: %d results of %d\n", qPrintable(contender.name), results,
+                         files);
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+// Each round another one goes first, so a drift of the machine's speed favours none. Returns
+// the totals, or nothing when a result is missing.
+std::optional<std::vector<Timing>> runRounds(const std::vector<Contender>& contenders,
+                                             const QStringList& sources, int rounds) {
+    std::vector<Timing> total(contenders.size());
+    printHeader(contenders);
+    for (int round = 1; round <= rounds; ++round) {
+        for (const Contender& contender : contenders)
+            emptyFolder(contender.out);
+        std::vector<Timing> timings(contenders.size());
+        for (size_t turn = 0; turn < contenders.size(); ++turn) {
+            const size_t c = (static_cast<size_t>(round) + turn) % contenders.size();
+            timings[c] = contenders[c].run(sources, contenders[c].out);
+        }
+        if (!resultsComplete(contenders, static_cast<int>(sources.size())))
+            return std::nullopt;
+        printRow(qPrintable(QString::number(round)), contenders, timings);
+        for (size_t c = 0; c < contenders.size(); ++c)
+            total[c] = addedUp(total[c], timings[c]);
+    }
+    printRow("all", contenders, total);
+    return total;
+}
+
+// One untimed pass warms the file cache (the loop reads every file) and the others' code.
+void warmUp(const std::vector<Contender>& contenders, const QStringList& sources) {
+    for (size_t c = 0; c < contenders.size(); ++c) {
+        emptyFolder(contenders[c].out);
+        contenders[c].run(c == kLoop ? sources : sources.mid(0, 10), contenders[c].out);
+    }
+}
+
+// ---- The summary ----
+
+struct Goal {
+    double loop = 0;  // at most this times the loop
+    double xargs = 0; // at most this times xargs, 0 for none
+    bool belowXargs = false;
+};
+
+Goal goalFor(const FileSet& set, int jobs) {
+    if (jobs == 1)
+        return {1.05, 0, false};
+    if (set.name == QStringLiteral("manuals"))
+        return {0.55, 1.0, true};
+    return {0.55, 1.05, false};
+}
+
+void printRatio(const char* what, double ratio, double goal, bool strictlyBelow) {
+    const bool met = strictlyBelow ? ratio < goal : ratio <= goal;
+    std::printf("%s: %.3f (goal %s %.2f)%s\n", what, ratio, strictlyBelow ? "<" : "<=", goal,
+                met ? "" : "  MISSED");
+}
+
+// `childrenBefore`: the largest child before the rounds, one of the tools that made the files.
+void printSummary(const FileSet& set, const std::vector<Contender>& contenders,
+                  const std::vector<Timing>& total, int jobs, int rounds, double childrenBefore) {
+    const double perFile = 1000.0 / static_cast<double>(set.sources.size() * rounds);
+    std::printf("\nset: %s, %lld files, %d pages, %d jobs, %d rounds\n", qPrintable(set.name),
+                static_cast<long long>(set.sources.size()), set.pages, jobs, rounds);
+    for (size_t c = 0; c < contenders.size(); ++c) {
+        std::printf("%-9s %.2f ms per file", qPrintable(contenders[c].name),
+                    total[c].seconds * perFile);
+        if (contenders[c].orvane)
+            std::printf(", Orvane's own processor time %.2f ms per file, longest event-loop gap "
+                        "%.1f ms",
+                        total[c].cpuSeconds * perFile, total[c].longestGapMs);
+        std::printf("\n");
+    }
+    const Goal goal = goalFor(set, jobs);
+    const double batch = total[kBatch].seconds;
+    printRatio("ratio of totals, Orvane / loop", batch / total[kLoop].seconds, goal.loop, false);
+    const QByteArray xargs = "ratio of totals, Orvane / xargs -P " + QByteArray::number(jobs);
+    if (goal.xargs > 0)
+        printRatio(xargs.constData(), batch / total[kXargs].seconds, goal.xargs, goal.belowXargs);
+    else
+        std::printf("%s: %.3f\n", xargs.constData(), batch / total[kXargs].seconds);
+    std::printf("peak memory: Orvane's process %.1f MiB; largest child %.1f MiB, before the rounds "
+                "%.1f MiB (a child counts at least this process's size at its start)\n",
+                peakMemoryMiB(), childrenPeakMemoryMiB(), childrenBefore);
+}
+
+void printBigOne(const FileSet& set, const QString& converter, const QString& out,
+                 double loopSeconds) {
+    emptyFolder(out);
+    const double alone = shellLoop(converter, {set.big}, out).seconds;
+    std::printf("the big one: %d pages, %.3f s alone, %.0f %% of the loop's time\n",
+                pageCount(set.big), alone, 100.0 * alone / loopSeconds);
+}
+
+struct Options {
+    QString set;
+    int jobs = 1;
+    int files = 200;
+    int rounds = 5;
+    bool window = false;
+};
+
+std::optional<Options> parseOptions(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption windowOption(
+        QStringLiteral("window"), QStringLiteral("Also time the files through the window."));
+    const QCommandLineOption setOption(QStringLiteral("set"),
+                                       QStringLiteral("one-page or manuals (one-page)."),
+                                       QStringLiteral("set"), QStringLiteral("one-page"));
+    const QCommandLineOption jobsOption(
+        QStringLiteral("jobs"), QStringLiteral("Converters at once (as many as cores)."),
+        QStringLiteral("n"), QString::number(QThread::idealThreadCount()));
+    const QCommandLineOption filesOption(QStringLiteral("files"),
+                                         QStringLiteral("One-page PDFs (200)."),
+                                         QStringLiteral("n"), QStringLiteral("200"));
+    parser.addOptions({windowOption, setOption, jobsOption, filesOption});
+    parser.addPositionalArgument(QStringLiteral("rounds"), QStringLiteral("Rounds (5)"));
+    parser.process(app);
+    Options options;
+    options.set = parser.value(setOption);
+    options.jobs = std::max(1, parser.value(jobsOption).toInt());
+    options.files = std::max(1, parser.value(filesOption).toInt());
+    if (!parser.positionalArguments().isEmpty())
+        options.rounds = std::max(1, parser.positionalArguments().constFirst().toInt());
+    options.window = parser.isSet(windowOption);
+    if (options.set != QStringLiteral("one-page") && options.set != QStringLiteral("manuals")) {
+        std::fprintf(stderr, "unknown set %s: one-page or manuals\n", qPrintable(options.set));
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::vector<Contender> contendersFor(const QString& converter, int jobs, WindowFixture* fixture,
+                                     const QTemporaryDir& work) {
+    std::vector<Contender> contenders;
+    const auto add = [&](const QString& name, bool orvane, Contender::Run run) {
+        contenders.push_back(
+            {name, std::move(run), work.filePath(QStringLiteral("out-") + name), orvane});
+    };
+    add(QStringLiteral("loop"), false, [=](const QStringList& sources, const QString& out) {
+        return shellLoop(converter, sources, out);
+    });
+    add(QStringLiteral("xargs"), false, [=](const QStringList& sources, const QString& out) {
+        return xargsRun(converter, sources, out, jobs);
+    });
+    add(QStringLiteral("orvane"), true, [=](const QStringList& sources, const QString& out) {
+        return batchRun(converter, sources, out, jobs);
+    });
+    if (fixture)
+        add(QStringLiteral("window"), true, [=](const QStringList& sources, const QString& out) {
+            return windowRun(*fixture, sources, out);
+        });
+    return contenders;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption windowOption(
-        QStringLiteral("window"), QStringLiteral("Also time the files through the window."));
-    parser.addOption(windowOption);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PDFs (200)"));
-    parser.addPositionalArgument(QStringLiteral("rounds"), QStringLiteral("Rounds (5)"));
-    parser.process(app);
-    const QStringList args = parser.positionalArguments();
-    const int files = args.size() > 0 ? std::max(1, args.at(0).toInt()) : 200;
-    const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
-    const bool throughWindow = parser.isSet(windowOption);
+    const std::optional<Options> options = parseOptions(app);
+    if (!options)
+        return 2;
 
     QTemporaryDir work;
-    const QString in = work.filePath(QStringLiteral("in"));
-    const QString outShell = work.filePath(QStringLiteral("out-shell"));
-    const QString outBatch = work.filePath(QStringLiteral("out-batch"));
-    const QString outWindow = work.filePath(QStringLiteral("out-window"));
-    QDir().mkpath(in);
-    // One PDF drawn, the rest copies: the converter's work is the same for each.
-    const QString first = in + QStringLiteral("/page-000.pdf");
-    if (!makePdf(first, 1)) {
-        std::fprintf(stderr, "Ghostscript could not make the PDF\n");
-        return 1;
-    }
-    QStringList sources{first};
-    for (int i = 1; i < files; ++i) {
-        sources.append(in + QStringLiteral("/page-%1.pdf").arg(i, 3, 10, QLatin1Char('0')));
-        QFile::copy(first, sources.constLast());
-    }
-
     WindowFixture fixture;
     fixture.layConverter();
     const QString converter = fixture.programFolder() + QStringLiteral("/pdftops");
-    if (throughWindow) {
+    const std::optional<FileSet> set =
+        options->set == QStringLiteral("manuals")
+            ? manualSet(converter)
+            : onePageSet(work.filePath(QStringLiteral("in")), options->files);
+    if (!set)
+        return 1;
+    const double childrenBefore = childrenPeakMemoryMiB();
+    if (options->window) {
+        fixture.writeSettingsFile("[Orvane]\nJobs=" + QByteArray::number(options->jobs) + '\n');
         fixture.load();
         fixture.window().show();
     }
+    const std::vector<Contender> contenders =
+        contendersFor(converter, options->jobs, options->window ? &fixture : nullptr, work);
 
-    // One untimed pass of each warms the file cache and the converter's libraries.
-    emptyFolder(outShell);
-    shellLoop(converter, in, outShell);
-    emptyFolder(outBatch);
-    batchRun(converter, sources.mid(0, 10), outBatch);
-    if (throughWindow) {
-        emptyFolder(outWindow);
-        windowRun(fixture, sources.mid(0, 10), outWindow);
-    }
-
-    enum Contender { Shell, Batch, Window };
-    const int contenders = throughWindow ? 3 : 2;
-    std::printf("%5s %10s %10s %7s %8s", "round", "shell s", "batch s", "ratio", "gap ms");
-    if (throughWindow)
-        std::printf(" %10s %7s %8s", "window s", "ratio", "gap ms");
-    std::printf("\n");
-
-    Timing total[3];
-    double longestGap[3] = {};
-    for (int round = 1; round <= rounds; ++round) {
-        emptyFolder(outShell);
-        emptyFolder(outBatch);
-        emptyFolder(outWindow);
-        // Each round another one goes first, so a drift of the machine's speed favours none.
-        Timing timing[3];
-        for (int turn = 0; turn < contenders; ++turn) {
-            switch ((round + turn) % contenders) {
-            case Shell:
-                timing[Shell] = shellLoop(converter, in, outShell);
-                break;
-            case Batch:
-                timing[Batch] = batchRun(converter, sources, outBatch);
-                break;
-            case Window:
-                timing[Window] = windowRun(fixture, sources, outWindow);
-                break;
-            }
-        }
-        if (countResults(outShell) != files || countResults(outBatch) != files ||
-            (throughWindow && countResults(outWindow) != files)) {
-            std::fprintf(stderr, "missing results: shell %d, batch %d, window %d of %d\n",
-                         countResults(outShell), countResults(outBatch), countResults(outWindow),
-                         files);
-            return 1;
-        }
-        std::printf("%5d %10.3f %10.3f %7.3f %8.1f", round, timing[Shell].seconds,
-                    timing[Batch].seconds, timing[Batch].seconds / timing[Shell].seconds,
-                    timing[Batch].longestGapMs);
-        if (throughWindow)
-            std::printf(" %10.3f %7.3f %8.1f", timing[Window].seconds,
-                        timing[Window].seconds / timing[Shell].seconds,
-                        timing[Window].longestGapMs);
-        std::printf("\n");
-        for (int c = 0; c < contenders; ++c) {
-            total[c].seconds += timing[c].seconds;
-            total[c].cpuSeconds += timing[c].cpuSeconds;
-            longestGap[c] = std::max(longestGap[c], timing[c].longestGapMs);
-        }
-        std::fflush(stdout);
-    }
-    std::printf("%5s %10.3f %10.3f %7.3f %8.1f", "all", total[Shell].seconds, total[Batch].seconds,
-                total[Batch].seconds / total[Shell].seconds, longestGap[Batch]);
-    if (throughWindow)
-        std::printf(" %10.3f %7.3f %8.1f", total[Window].seconds,
-                    total[Window].seconds / total[Shell].seconds, longestGap[Window]);
-    std::printf("\n\n");
-
-    const double perFile = 1000.0 / (files * rounds);
-    rusage children{};
-    ::getrusage(RUSAGE_CHILDREN, &children);
-    std::printf("files: %d, rounds: %d\n", files, rounds);
-    std::printf("shell loop:  %.2f ms per file\n", total[Shell].seconds * perFile);
-    std::printf("batch run:   %.2f ms per file, Orvane's own processor time %.2f ms per file\n",
-                total[Batch].seconds * perFile, total[Batch].cpuSeconds * perFile);
-    if (throughWindow)
-        std::printf("window run:  %.2f ms per file, Orvane's own processor time %.2f ms per file\n",
-                    total[Window].seconds * perFile, total[Window].cpuSeconds * perFile);
-    const double ratio = total[Batch].seconds / total[Shell].seconds;
-    std::printf("ratio of totals, batch / shell: %.3f (goal <= 1.05)%s\n", ratio,
-                ratio <= 1.05 ? "" : "  MISSED");
-    if (throughWindow)
-        std::printf("ratio of totals, window / shell: %.3f\n",
-                    total[Window].seconds / total[Shell].seconds);
-    std::printf("longest event-loop gap: batch run %.1f ms", longestGap[Batch]);
-    if (throughWindow)
-        std::printf(", window run %.1f ms", longestGap[Window]);
-    std::printf("\n");
-    std::printf("peak memory: Orvane %.1f MiB, largest child %.1f MiB\n", peakMemoryMiB(),
-                static_cast<double>(children.ru_maxrss) / 1024.0);
+    std::printf("%s: %lld files, %d pages; %d jobs on %d cores; load average %s\n",
+                qPrintable(set->name), static_cast<long long>(set->sources.size()), set->pages,
+                options->jobs, QThread::idealThreadCount(), qPrintable(loadAverage()));
+    warmUp(contenders, set->sources);
+    const std::optional<std::vector<Timing>> total =
+        runRounds(contenders, set->sources, options->rounds);
+    if (!total)
+        return 1;
+    printSummary(*set, contenders, *total, options->jobs, options->rounds, childrenBefore);
+    if (!set->big.isEmpty())
+        printBigOne(*set, converter, contenders[kLoop].out,
+                    (*total)[kLoop].seconds / options->rounds);
+    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }
