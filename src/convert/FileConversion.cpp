@@ -90,6 +90,8 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
         finishLater(startProblem(started));
         return;
     }
+    // Counted while the converter works, which reads its own opening of the file.
+    m_expectedPages = pdfPageCount(m_source->descriptor());
     if (m_limits.seconds > 0)
         m_timeLimit->start(std::chrono::seconds(m_limits.seconds));
 }
@@ -117,7 +119,7 @@ void FileConversion::converterEnded(int exitCode) {
         }
         if (exitCode != 0)
             return true;
-        if (m_staged->commit(pdfPageCount(m_source->descriptor())))
+        if (m_staged->commit(m_expectedPages))
             return false;
         reason = m_staged->failure();
         return true;

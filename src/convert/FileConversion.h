@@ -76,6 +76,8 @@ private:
     ConversionJob m_job;
     // Why the converter itself may have failed, as the file's message says it.
     QString m_converterReason;
+    // The PDF's own page count; -1 when unknown.
+    int m_expectedPages = -1;
     bool m_running = false;
 };
 

@@ -8,7 +8,37 @@
 
 namespace orvane {
 
+namespace {
+
+// A one-page PDF made here, with a correct cross-reference table.
+QByteArray tinyPdf() {
+    QByteArray pdf("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (const char* object :
+         {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Poppler sets up its global state with the first open document and drops it with the last one;
+// one document kept open saves every count that set-up, most of its cost on a small file.
+void keepPopplerReady() {
+    static const QByteArray data = tinyPdf();
+    static const std::unique_ptr<Poppler::Document> keeper = Poppler::Document::loadFromData(data);
+}
+
+} // namespace
+
 int pdfPageCount(int descriptor) {
+    keepPopplerReady();
     // Through the descriptor the converter read, not the name, which may mean another file by now.
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

@@ -133,7 +133,7 @@ bool StagedOutput::endsComplete(int descriptor) {
 
 int StagedOutput::countPages(int descriptor) {
     static const QByteArray marker = QByteArrayLiteral("\n%%Page:");
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    QByteArray buffer(256 << 10, Qt::Uninitialized);
     // The marker may straddle two reads: each read keeps the end of the one before.
     const qsizetype overlap = marker.size() - 1;
     qsizetype kept = 0;
