@@ -25,11 +25,11 @@ const QString kNotRegular = QStringLiteral("These are not regular files and were
 
 // Lays out entries under the tree's root: "fifo:x.pdf", "socket:s.pdf", "link:l.pdf>target"
 // (a target without a leading '/' lies in the tree), anything else a small file.
-void lay(FolderTree& tree, const QStringList& specs) {
-    for (const QString& spec : specs) {
-        const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-        const QString kind = colon < 0 ? QString() : spec.left(colon);
-        const QString name = spec.mid(colon + 1);
+void lay(FolderTree& tree, const QStringList& layout) {
+    for (const QString& entry : layout) {
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        const QString kind = colon < 0 ? QString() : entry.left(colon);
+        const QString name = entry.mid(colon + 1);
         const QString target = tree.path(name.section(QLatin1Char('>'), 0, 0));
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
         if (kind == QLatin1String("fifo")) {

@@ -229,10 +229,10 @@ void TestCollisions::numberedResults() {
     QVERIFY(QDir(work.path()).mkdir("out"));
     const QString out = work.filePath("out");
     QStringList paths;
-    for (const QString& spec : sources) {
-        const QString path = work.filePath(spec.section(':', 0, 0));
+    for (const QString& entry : sources) {
+        const QString path = work.filePath(entry.section(':', 0, 0));
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        QVERIFY(QFile::copy(pdf(spec.section(':', 1).toInt()), path));
+        QVERIFY(QFile::copy(pdf(entry.section(':', 1).toInt()), path));
         paths.append(path);
     }
     WindowFixture fx;
@@ -242,8 +242,8 @@ void TestCollisions::numberedResults() {
     window.addFiles(paths);
 
     QStringList names;
-    for (const QString& spec : results)
-        names.append(spec.section(':', 0, 0));
+    for (const QString& entry : results)
+        names.append(entry.section(':', 0, 0));
     QString details;
     if (!renamed.isEmpty()) {
         details = kHeading;
@@ -259,9 +259,9 @@ void TestCollisions::numberedResults() {
         QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Done."});
         QCOMPARE(fx.dialogs.messages().last().details, details);
         QCOMPARE(sorted(entries(out)), sorted(names));
-        for (const QString& spec : results) {
-            const QString result = QDir(out).filePath(spec.section(':', 0, 0));
-            QCOMPARE(postScriptPageCount(result), spec.section(':', 1).toInt());
+        for (const QString& entry : results) {
+            const QString result = QDir(out).filePath(entry.section(':', 0, 0));
+            QCOMPARE(postScriptPageCount(result), entry.section(':', 1).toInt());
             if (round == 1) {
                 // Leave something else there: the second run must write over it.
                 QFile stale(result);
