@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -170,46 +171,18 @@ QStringList listFiles(const QString& folder, const QString& pattern, QList<Unnam
     return names;
 }
 
-// The length of the valid UTF-8 sequence at `bytes`, with its code point; 0 when none starts
-// there (stray or missing continuation bytes, overlong forms, surrogates, beyond U+10FFFF).
-qsizetype utf8Sequence(const unsigned char* bytes, qsizetype available, char32_t& code) {
-    const unsigned char lead = bytes[0];
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
+// The valid UTF-8 sequence that starts `bytes`, decoded; empty when none starts there. Qt's
+// decoder turns anything invalid (stray or missing continuation bytes, overlong forms,
+// surrogates) into the replacement character, so a sequence is valid when it leads back to its
+// bytes.
+QString utf8Sequence(QByteArrayView bytes) {
+    for (qsizetype length = 1; length <= std::min<qsizetype>(4, bytes.size()); ++length) {
+        const QByteArrayView candidate = bytes.first(length);
+        const QString decoded = QString::fromUtf8(candidate);
+        if (decoded.toUtf8() == candidate)
+            return decoded;
     }
-    qsizetype length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length)
-        return 0;
-    for (qsizetype i = 1; i < length; ++i) {
-        const unsigned char next = bytes[i];
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return 0;
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    return length;
+    return {};
 }
 
 // Characters that would break a listed name over lines or hide in it.
@@ -299,15 +272,13 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern,
 }
 
 QString EscapedName(const QByteArray& raw) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
-    const qsizetype size = raw.size();
     QString text;
-    text.reserve(size);
-    for (qsizetype at = 0; at < size;) {
-        char32_t code = 0;
-        const qsizetype length = utf8Sequence(bytes + at, size - at, code);
-        if (length > 0 && !breaksLine(code)) {
-            text += QString::fromUtf8(raw.constData() + at, length);
+    text.reserve(raw.size());
+    for (qsizetype at = 0; at < raw.size();) {
+        const QString sequence = utf8Sequence(QByteArrayView(raw).sliced(at));
+        const qsizetype length = sequence.isEmpty() ? 0 : sequence.toUtf8().size();
+        if (length > 0 && !breaksLine(sequence.toUcs4().constFirst())) {
+            text += sequence;
             at += length;
             continue;
         }
@@ -315,8 +286,9 @@ QString EscapedName(const QByteArray& raw) {
         const qsizetype shown = length > 0 ? length : 1;
         for (qsizetype i = 0; i < shown; ++i)
             text +=
-                QStringLiteral("\\x") +
-                QString::number(bytes[at + i], 16).rightJustified(2, QLatin1Char('0')).toUpper();
+                QStringLiteral("\\x") + QString::number(static_cast<unsigned char>(raw[at + i]), 16)
+                                            .rightJustified(2, QLatin1Char('0'))
+                                            .toUpper();
         at += shown;
     }
     return text;
