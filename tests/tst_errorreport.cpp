@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -74,6 +76,7 @@ private slots:
     void stepsOnASinkHandItTheReport();
     void realBoxesShowTheirParts_data();
     void realBoxesShowTheirParts();
+    void realPasswordBoxShowsNamesAsTheyAre();
 };
 
 void ErrorReportTest::textHasTheExactLayout() {
@@ -307,6 +310,31 @@ void ErrorReportTest::realBoxesShowTheirParts() {
     QCOMPARE(seen.checkBoxText, kind == QLatin1String("checkBox") ? checkText : QString());
     QCOMPARE(seen.details, details);
     QCOMPARE(ticked, tick);
+}
+
+// The password box names the file too: a name that looks like markup is shown as it is.
+void ErrorReportTest::realPasswordBoxShowsNamesAsTheyAre() {
+    QtDialogs dialogs;
+    QStringList labels;
+    bool plain = true;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        auto* input = qobject_cast<QInputDialog*>(box);
+        if (!input)
+            return;
+        for (const QLabel* label : input->findChildren<QLabel*>()) {
+            labels.append(label->text());
+            plain = plain && label->textFormat() == Qt::PlainText;
+        }
+        input->setTextValue(QStringLiteral("typed"));
+        input->accept();
+    });
+    const QString typed =
+        dialogs.input(nullptr, QStringLiteral("Input Password"),
+                      QStringLiteral("Enter password for file (<b>x</b>.pdf): "), QString(), true);
+    QCOMPARE(typed, QStringLiteral("typed"));
+    QVERIFY(labels.contains(QStringLiteral("Enter password for file (<b>x</b>.pdf): ")));
+    QVERIFY(plain);
 }
 
 QTEST_MAIN(ErrorReportTest)

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -59,6 +60,9 @@ QString QtDialogs::input(QWidget* owner, const QString& caption, const QString& 
     QInputDialog box(owner);
     box.setWindowTitle(caption);
     box.setLabelText(displayText(prompt));
+    // The password prompt names a file; a name is shown as it is, never read as markup.
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     box.setTextValue(defaultText);
     box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     if (box.exec() != QDialog::Accepted)
