@@ -65,12 +65,17 @@ void BatchConversion::startMore() {
     if (m_telling || m_asking)
         return;
     const QPointer<BatchConversion> alive(this);
-    while (m_running && !m_stopped && m_active.size() < m_parallelJobs && m_next < total()) {
+    while (m_running && !m_stopped && convertersHeld() < m_parallelJobs && m_next < total()) {
         startFile(m_order.at(m_next++));
         if (!alive)
             return;
     }
     finishIfDone();
+}
+
+int BatchConversion::convertersHeld() const {
+    return int(std::count_if(m_active.begin(), m_active.end(),
+                             [](const FileConversion* c) { return c->holdsConverter(); }));
 }
 
 void BatchConversion::startFile(int index) {
@@ -98,6 +103,7 @@ void BatchConversion::startFile(int index) {
     auto* conversion = new FileConversion(m_converter, m_reports, this);
     conversion->setLimits(m_limits);
     m_active.append(conversion);
+    connect(conversion, &FileConversion::converterDone, this, &BatchConversion::scheduleStartMore);
     connect(conversion, &FileConversion::finished, this,
             [this, conversion, index](Outcome outcome, const QString& reason) {
                 fileEnded(conversion, index, outcome, reason);

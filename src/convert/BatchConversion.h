@@ -64,6 +64,8 @@ private:
     };
 
     void startMore();
+    // Converters running or about to; a file whose output is being checked holds none.
+    int convertersHeld() const;
     void startFile(int index);
     // `conversion` is null for a job refused before any converter ran.
     void fileEnded(FileConversion* conversion, int index, Outcome outcome, const QString& reason);

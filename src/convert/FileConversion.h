@@ -52,13 +52,19 @@ public:
     // Ends the converter and removes its partial output; `finished` is not emitted.
     void stop();
     bool isRunning() const { return m_running; }
+    // True while a converter works for this file or is about to start; its checks come after.
+    bool holdsConverter() const { return m_running && !m_converterDone; }
 
 signals:
+    // The file's last converter has ended; its output is checked next, from the event loop, so
+    // whoever starts the next file can do so first.
+    void converterDone();
     // `reason` is the second line of the file's message when there is no result, empty otherwise.
     void finished(orvane::Outcome outcome, const QString& reason);
 
 private:
     void converterEnded(int exitCode);
+    void checkOutput(int exitCode);
     void timeLimitReached();
     QString spaceReason() const;
     // Ends from the event loop, like every other end, so a caller never sees it inside start().
@@ -79,6 +85,7 @@ private:
     // The PDF's own page count; -1 when unknown.
     int m_expectedPages = -1;
     bool m_running = false;
+    bool m_converterDone = false;
 };
 
 } // namespace orvane
