@@ -1,6 +1,7 @@
 #include "app/RunPresenter.h"
 #include "convert/BatchConversion.h"
 #include "convert/ConverterArguments.h"
+#include "convert/OutputOptions.h"
 #include "convert/StagedOutput.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
@@ -389,7 +390,7 @@ void TestPdfToPs::arguments() {
     QFETCH(QString, input);
     QFETCH(QString, output);
     QFETCH(QStringList, expected);
-    QCOMPARE(pdftopsArguments(input, output), expected);
+    QCOMPARE(pdftopsArguments(PostScriptOptions{}, input, output), expected);
 }
 
 // The words of the password box and of a file's failure, exactly as users know them.

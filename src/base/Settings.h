@@ -39,6 +39,19 @@ public:
     static inline const QString kJobs = QStringLiteral("Jobs");
     static inline const QString kFileTimeLimit = QStringLiteral("FileTimeLimit");
     static inline const QString kFileMemoryLimit = QStringLiteral("FileMemoryLimit");
+    // How results are written.
+    static inline const QString kLevel = QStringLiteral("PostScriptLevel");
+    static inline const QString kPaper = QStringLiteral("Paper");
+    static inline const QString kExpand = QStringLiteral("ExpandPages");
+    static inline const QString kCenter = QStringLiteral("CenterPages");
+    static inline const QString kAllPages = QStringLiteral("AllPages");
+    static inline const QString kFirstPage = QStringLiteral("FirstPage");
+    static inline const QString kLastPage = QStringLiteral("LastPage");
+    static inline const QString kDuplex = QStringLiteral("Duplex");
+    static inline const QString kEps = QStringLiteral("EPS");
+    static inline const QString kResolution = QStringLiteral("Resolution");
+    static inline const QString kKeepSubFolders = QStringLiteral("KeepSubFolders");
+    static inline const QString kExistingResults = QStringLiteral("ExistingResults");
 
     // The store of application `application` in folder `folder` (the user's config folder when
     // empty).

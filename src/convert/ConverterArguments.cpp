@@ -2,10 +2,6 @@
 
 namespace orvane {
 
-QStringList pdftopsArguments(const QString& input, const QString& output) {
-    return {QStringLiteral("--"), input, output};
-}
-
 QString passwordPrompt(const QString& sourcePath) {
     return QStringLiteral("Enter password for file (") + sourcePath + QStringLiteral("): \r\n") +
            QStringLiteral("Note: Leave this box blank if file is not password protected");

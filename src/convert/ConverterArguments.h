@@ -5,11 +5,6 @@
 
 namespace orvane {
 
-// The converter's arguments for one file: it reads `input` and writes `output` ("-" for its
-// standard output). No password ever goes here: a protected file is decrypted before. "--" keeps
-// an input whose name begins with "-" from being read as an option.
-QStringList pdftopsArguments(const QString& input, const QString& output);
-
 // The prompt of the password box for one file.
 QString passwordPrompt(const QString& sourcePath);
 

@@ -3,6 +3,7 @@
 #include "base/ReportPlaces.h"
 #include "convert/ConverterArguments.h"
 #include "convert/Decryption.h"
+#include "convert/OutputOptions.h"
 #include "convert/PageCount.h"
 #include "convert/ProcessRunner.h"
 #include "convert/SourceFile.h"
@@ -72,7 +73,8 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
             else if (decryption.result != Decryption::NotEncrypted)
                 refusal = kWrongPasswordReason;
         }
-        arguments = pdftopsArguments(QStringLiteral("/dev/fd/3"), QStringLiteral("-"));
+        arguments =
+            pdftopsArguments(PostScriptOptions{}, QStringLiteral("/dev/fd/3"), QStringLiteral("-"));
     });
     if (!refusal.isEmpty() || !m_staged) {
         finishLater(refusal.isEmpty() ? m_converterReason : refusal);
