@@ -29,8 +29,11 @@ void setApplicationPointerDefault() {
         QApplication::restoreOverrideCursor();
 }
 
-QString countsText(int converted, int total) {
-    return QStringLiteral("%1 of %2 files converted.").arg(converted).arg(total);
+QString countsText(int converted, int total, int skipped = 0) {
+    const QString counts = QStringLiteral("%1 of %2 files converted").arg(converted).arg(total);
+    if (skipped == 0)
+        return counts + QLatin1Char('.');
+    return counts + QStringLiteral(", %1 skipped.").arg(skipped);
 }
 
 } // namespace
@@ -68,21 +71,28 @@ void RunPresenter::start(const RunChoices& choices) {
     results.reserve(choices.sources.size());
     for (const QString& source : choices.sources) {
         QString result;
-        step(136, [&] { result = resultPath(source, target, choices.outputFolder); });
+        const QString root = choices.roots.value(results.size());
+        step(136, [&] {
+            result = resultPathFor(source, root, target, choices.outputFolder, choices.output);
+        });
         results.append(result);
     }
+    const bool keepTree = choices.output.keepSubFolders && target == SaveTarget::OutputFolder;
     const QList<PlannedResult> plan = planResults(choices.sources, results);
     QList<ConversionJob> jobs;
     jobs.reserve(choices.sources.size());
     m_numbered.clear();
     m_numbered.reserve(choices.sources.size());
     for (qsizetype i = 0; i < choices.sources.size(); ++i) {
-        jobs.append({choices.sources[i], plan[i].result, choices.askPasswords, plan[i].refusal});
+        jobs.append({choices.sources[i], plan[i].result, choices.askPasswords, plan[i].refusal,
+                     choices.output.postScript, choices.output.existing,
+                     keepTree ? choices.outputFolder : QString()});
         m_numbered.append(plan[i].numbered);
     }
 
     m_failures.clear();
     m_renamed.clear();
+    m_skipped.clear();
     m_quiet = false;
     m_heldBack = false;
     m_clock.start();
@@ -131,6 +141,8 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
     const ConversionJob& job = m_run->jobs().at(index);
     if (outcome == Outcome::Converted && m_numbered.value(index))
         m_renamed.append(job.source + QStringLiteral(" → ") + job.result);
+    if (outcome == Outcome::Skipped)
+        m_skipped.append(job.source);
     if (outcome != Outcome::NoResult)
         return;
     const QString source = job.source;
@@ -155,7 +167,10 @@ QString RunPresenter::summaryDetails() const {
         parts.append(QStringLiteral("Saved under a numbered name, as an earlier file of the list "
                                     "had the same result name:\n") +
                      m_renamed.join(QLatin1Char('\n')));
-    parts.append(countsText(m_run->convertedCount(), m_run->total()));
+    if (!m_skipped.isEmpty())
+        parts.append(QStringLiteral("Skipped, as their results are newer than the PDF:\n") +
+                     m_skipped.join(QLatin1Char('\n')));
+    parts.append(countsText(m_run->convertedCount(), m_run->total(), m_run->skippedCount()));
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -166,7 +181,9 @@ void RunPresenter::finished() {
     const bool stopped = m_run->wasStopped();
     const int converted = m_run->convertedCount();
     const int total = m_run->total();
-    const QString details = m_heldBack || !m_renamed.isEmpty() ? summaryDetails() : QString();
+    const int skipped = m_run->skippedCount();
+    const QString details =
+        m_heldBack || !m_renamed.isEmpty() || skipped > 0 ? summaryDetails() : QString();
     // The run is over before its end box: the window is idle again while the box is open.
     m_run->deleteLater();
     m_run = nullptr;
@@ -175,12 +192,13 @@ void RunPresenter::finished() {
     step(144, [&] { m_progress.setPercent(0); });
     step(146, [&] { m_progress.setCaption(QStringLiteral("Progress Bar")); });
 
-    const QString text = stopped ? QStringLiteral("Stopped. ") + countsText(converted, total)
-                                 : QStringLiteral("Done.");
+    const QString text = stopped
+                             ? QStringLiteral("Stopped. ") + countsText(converted, total, skipped)
+                             : QStringLiteral("Done.");
     if (m_clock.elapsed() > m_notifyAfterMs && m_boxes.owner && !m_boxes.owner->isActiveWindow())
-        m_boxes.dialogs.notify(m_boxes.title,
-                               stopped ? text
-                                       : QStringLiteral("Done. ") + countsText(converted, total));
+        m_boxes.dialogs.notify(m_boxes.title, stopped ? text
+                                                      : QStringLiteral("Done. ") +
+                                                            countsText(converted, total, skipped));
     step(148, [&] {
         if (details.isEmpty())
             m_boxes.say(text);

@@ -19,6 +19,9 @@ struct RunChoices {
     bool saveToOutputFolder = true;
     bool saveBesideSource = false;
     QString outputFolder;
+    // Per source, the folder it was added from; empty for a file added by itself.
+    QStringList roots;
+    OutputOptions output;
     int parallelJobs = 1;
     ConversionLimits limits;
 };
@@ -75,6 +78,8 @@ private:
     QList<bool> m_numbered;
     // Every file whose result was saved under a numbered name, in list order.
     QStringList m_renamed;
+    // Every file skipped because its result is newer, in list order.
+    QStringList m_skipped;
     bool m_quiet = false;
     bool m_heldBack = false;
 };

@@ -74,6 +74,9 @@ void BatchConversion::startMore() {
 }
 
 int BatchConversion::convertersHeld() const {
+    // One at a time, a file is over before the next begins, as it always was.
+    if (m_parallelJobs == 1)
+        return int(m_active.size());
     return int(std::count_if(m_active.begin(), m_active.end(),
                              [](const FileConversion* c) { return c->holdsConverter(); }));
 }
@@ -113,14 +116,18 @@ void BatchConversion::startFile(int index) {
 
 void BatchConversion::fileEnded(FileConversion* conversion, int index, Outcome outcome,
                                 const QString& reason) {
+    QStringList paths;
     if (conversion) {
+        paths = conversion->results();
         m_active.removeOne(conversion);
         conversion->deleteLater();
     }
     if (outcome == Outcome::Converted)
         ++m_converted;
+    if (outcome == Outcome::Skipped)
+        ++m_skipped;
     ++m_done;
-    m_results[index] = {true, outcome, reason};
+    m_results[index] = {true, outcome, reason, paths};
     const QPointer<BatchConversion> alive(this);
     emit progress(m_done, total());
     if (!alive)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,6 +43,9 @@ public:
     const QList<ConversionJob>& jobs() const { return m_jobs; }
     int total() const { return static_cast<int>(m_jobs.size()); }
     int convertedCount() const { return m_converted; }
+    int skippedCount() const { return m_skipped; }
+    // Where a finished file's results stand (one per page for EPS, skipped ones included).
+    QStringList resultsOf(int index) const { return m_results.value(index).paths; }
     int doneCount() const { return m_done; }
     bool isRunning() const { return m_running; }
     bool wasStopped() const { return m_stopped; }
@@ -61,6 +65,7 @@ private:
         bool done = false;
         Outcome outcome = Outcome::NoResult;
         QString reason;
+        QStringList paths;
     };
 
     void startMore();
@@ -86,6 +91,7 @@ private:
     // The first file whose end has not been told yet.
     int m_nextToTell = 0;
     int m_converted = 0;
+    int m_skipped = 0;
     int m_done = 0;
     QList<FileConversion*> m_active;
     bool m_running = false;

@@ -6,11 +6,15 @@
 #include "convert/OutputOptions.h"
 #include "convert/PageCount.h"
 #include "convert/ProcessRunner.h"
+#include "convert/ResultPath.h"
 #include "convert/SourceFile.h"
 #include "convert/StagedOutput.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orvane {
@@ -41,27 +45,32 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     Steps step(m_reports, places::ConvertOneFile);
     m_job = job;
     m_running = true;
+    m_converterDone = false;
+    m_results.clear();
+    m_epsPages.clear();
+    m_epsPage = 0;
+    m_skippedPages = 0;
+    m_expectedPages = -1;
+    m_firstPageSize = {};
     // The three branches differ only in their line numbers and in the reason a failure gives.
     const bool asked = job.askPassword;
     const bool typed = asked && !password.isEmpty();
-    const int firstLine = typed ? 110 : asked ? 120 : 130;
+    m_firstLine = typed ? 110 : asked ? 120 : 130;
     m_converterReason = typed ? kWrongPasswordReason : kNoPasswordReason;
+    const PostScriptOptions& options = job.options;
 
     QString refusal;
-    QStringList arguments;
-    step(firstLine, [&] {
+    bool skipped = false;
+    step(m_firstLine, [&] {
         m_source = std::make_unique<SourceFile>(job.source);
         if (!m_source->isOpen()) {
             refusal = m_source->failure();
             return;
         }
-        if (m_source->isSameFileAs(job.result)) {
-            refusal = QStringLiteral("Its result would replace the PDF itself.");
-            return;
-        }
-        m_staged = std::make_unique<StagedOutput>(job.result);
-        if (!m_staged->isReady()) {
-            refusal = m_staged->failure();
+        if (!options.eps && job.existing == ExistingResults::SkipNewer &&
+            m_source->isOlderThan(job.result)) {
+            skipped = true;
+            m_results.append(job.result);
             return;
         }
         if (typed) {
@@ -73,15 +82,123 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
             else if (decryption.result != Decryption::NotEncrypted)
                 refusal = kWrongPasswordReason;
         }
-        arguments =
-            pdftopsArguments(PostScriptOptions{}, QStringLiteral("/dev/fd/3"), QStringLiteral("-"));
+    });
+    if (skipped) {
+        release();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_running)
+                    finish(Outcome::Skipped, QString());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!refusal.isEmpty() || !m_source || !m_source->isOpen()) {
+        finishLater(refusal.isEmpty() ? m_converterReason : refusal);
+        return;
+    }
+    // What must be known before the converter starts; a whole file is counted while it works.
+    if (options.eps || !options.allPages() ||
+        options.paper == PostScriptOptions::Paper::FirstPage) {
+        const PdfFacts facts = inspectPdf(m_source->descriptor());
+        m_firstPageSize = facts.firstPageSize;
+        if (facts.pages < 0) {
+            finishLater(m_converterReason);
+            return;
+        }
+        if (!options.allPages() && facts.pages < options.lastPage) {
+            finishLater(
+                QStringLiteral("The PDF has %1 %2, fewer than the last page asked for (%3).")
+                    .arg(facts.pages)
+                    .arg(facts.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
+                    .arg(options.lastPage));
+            return;
+        }
+        const int first = options.allPages() ? 1 : options.firstPage;
+        const int last = options.allPages() ? facts.pages : options.lastPage;
+        if (options.eps) {
+            for (int page = first; page <= last; ++page)
+                m_epsPages.append(page);
+            if (m_epsPages.isEmpty()) {
+                finishLater(QStringLiteral("The PDF has no pages."));
+                return;
+            }
+            m_epsStem = job.result;
+            if (job.existing == ExistingResults::Number) {
+                // One number for all of the file's pages, the first under which none stands.
+                const auto taken = [&](const QString& stem) {
+                    return std::any_of(m_epsPages.begin(), m_epsPages.end(), [&](int page) {
+                        return QFileInfo::exists(epsPagePath(stem, page)) ||
+                               QFileInfo(epsPagePath(stem, page)).isSymLink();
+                    });
+                };
+                for (int number = 2; taken(m_epsStem) && number < 10000; ++number)
+                    m_epsStem = numberedPath(job.result, number);
+            }
+        } else {
+            m_expectedPages = last - first + 1;
+        }
+    }
+    startConverter();
+}
+
+void FileConversion::startConverter() {
+    Steps step(m_reports, places::ConvertOneFile);
+    const PostScriptOptions& options = m_job.options;
+    QString result = m_job.result;
+    StagedOutput::Placement placement = StagedOutput::Placement::Replace;
+    if (options.eps) {
+        // Pages already done since the PDF last changed stay as they are.
+        while (m_job.existing == ExistingResults::SkipNewer && m_epsPage < m_epsPages.size() &&
+               m_source->isOlderThan(epsPagePath(m_epsStem, m_epsPages.at(m_epsPage)))) {
+            m_results.append(epsPagePath(m_epsStem, m_epsPages.at(m_epsPage)));
+            ++m_epsPage;
+            ++m_skippedPages;
+        }
+        if (m_epsPage == m_epsPages.size()) {
+            m_converterDone = true;
+            emit converterDone();
+            release();
+            const Outcome outcome =
+                m_skippedPages == m_epsPages.size() ? Outcome::Skipped : Outcome::Converted;
+            QMetaObject::invokeMethod(
+                this,
+                [this, outcome] {
+                    if (m_running)
+                        finish(outcome, QString());
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        result = epsPagePath(m_epsStem, m_epsPages.at(m_epsPage));
+        if (m_job.existing == ExistingResults::Number)
+            placement = StagedOutput::Placement::KeepOthers;
+    } else if (m_job.existing == ExistingResults::Number) {
+        placement = StagedOutput::Placement::Number;
+    }
+
+    QString refusal;
+    QStringList arguments;
+    step(m_firstLine, [&] {
+        if (m_source->isSameFileAs(result)) {
+            refusal = QStringLiteral("Its result would replace the PDF itself.");
+            return;
+        }
+        m_staged = std::make_unique<StagedOutput>(result, placement, m_job.createFoldersBelow);
+        if (!m_staged->isReady()) {
+            refusal = m_staged->failure();
+            return;
+        }
+        arguments = pdftopsArguments(options, QStringLiteral("/dev/fd/3"), QStringLiteral("-"),
+                                     options.eps ? m_epsPages.at(m_epsPage) : 0, m_firstPageSize);
     });
     if (!refusal.isEmpty() || !m_staged) {
         finishLater(refusal.isEmpty() ? m_converterReason : refusal);
         return;
     }
     int started = kStartFailureBase;
-    step(firstLine + 2, [&] {
+    step(m_firstLine + 2, [&] {
         ChildSetup setup;
         setup.standardOutput = m_staged->descriptor();
         setup.extraInput = m_source->descriptor();
@@ -93,7 +210,8 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
         return;
     }
     // Counted while the converter works, which reads its own opening of the file.
-    m_expectedPages = pdfPageCount(m_source->descriptor());
+    if (!options.eps && m_expectedPages < 0)
+        m_expectedPages = pdfPageCount(m_source->descriptor());
     if (m_limits.seconds > 0)
         m_timeLimit->start(std::chrono::seconds(m_limits.seconds));
 }
@@ -102,6 +220,24 @@ void FileConversion::converterEnded(int exitCode) {
     if (!m_running)
         return;
     m_timeLimit->stop();
+    const bool last = !m_job.options.eps || m_epsPage + 1 >= m_epsPages.size();
+    if (last) {
+        m_converterDone = true;
+        const QPointer<FileConversion> alive(this);
+        emit converterDone();
+        if (!alive || !m_running)
+            return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, exitCode] {
+            if (m_running)
+                checkOutput(exitCode);
+        },
+        Qt::QueuedConnection);
+}
+
+void FileConversion::checkOutput(int exitCode) {
     Steps step(m_reports, places::ConvertOneFile);
     const int testLine = m_converterReason == kWrongPasswordReason ? 116
                          : m_job.askPassword                       ? 126
@@ -121,11 +257,25 @@ void FileConversion::converterEnded(int exitCode) {
         }
         if (exitCode != 0)
             return true;
-        if (m_staged->commit(m_expectedPages))
+        if (m_staged->commit(m_job.options.eps ? -1 : m_expectedPages))
             return false;
         reason = m_staged->failure();
         return true;
     });
+    if (!failed)
+        m_results.append(m_staged->resultPath());
+    if (m_job.options.eps) {
+        if (failed) {
+            release();
+            finish(Outcome::NoResult,
+                   QStringLiteral("Page %1: %2").arg(m_epsPages.at(m_epsPage)).arg(reason));
+            return;
+        }
+        m_staged.reset();
+        ++m_epsPage;
+        startConverter();
+        return;
+    }
     release();
     finish(failed ? Outcome::NoResult : Outcome::Converted, failed ? reason : QString());
 }

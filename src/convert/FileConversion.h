@@ -1,9 +1,12 @@
 #pragma once
 
 #include "base/ErrorReport.h"
+#include "convert/OutputOptions.h"
 
 #include <QObject>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,10 +21,15 @@ class StagedOutput;
 // One file of a run: the PDF, where its result goes, and whether to ask for its password.
 struct ConversionJob {
     QString source;
+    // For EPS "name.eps", whose pages go to "name-N.eps".
     QString result;
     bool askPassword = false;
     // Set when the file must not be converted at all; it then ends with this reason.
     QString refusal = {};
+    PostScriptOptions options = {};
+    ExistingResults existing = ExistingResults::Replace;
+    // The folders between this one and the result's are made when missing.
+    QString createFoldersBelow = {};
 };
 
 // What one converter may take: a file that sends it into a loop or eats memory must not hold the
@@ -35,6 +43,7 @@ enum class Outcome {
     Converted, // a complete result stands under the result path
     NoResult,  // no complete result; the reason says why
     Stopped,   // ended by a stop before it was done
+    Skipped,   // its results are newer than the PDF, so they stay as they are
 };
 
 // The conversion of one PDF file. The converter reads the very file that was opened and checked
@@ -52,6 +61,8 @@ public:
     // Ends the converter and removes its partial output; `finished` is not emitted.
     void stop();
     bool isRunning() const { return m_running; }
+    // Where the results of the last file stand: one path, or one per page for EPS.
+    const QStringList& results() const { return m_results; }
     // True while a converter works for this file or is about to start; its checks come after.
     bool holdsConverter() const { return m_running && !m_converterDone; }
 
@@ -63,6 +74,8 @@ signals:
     void finished(orvane::Outcome outcome, const QString& reason);
 
 private:
+    // Starts the converter for the next result: the one PostScript file, or the next EPS page.
+    void startConverter();
     void converterEnded(int exitCode);
     void checkOutput(int exitCode);
     void timeLimitReached();
@@ -82,8 +95,17 @@ private:
     ConversionJob m_job;
     // Why the converter itself may have failed, as the file's message says it.
     QString m_converterReason;
-    // The PDF's own page count; -1 when unknown.
+    // The pages the result must hold; -1 when unknown.
     int m_expectedPages = -1;
+    QSizeF m_firstPageSize;
+    // EPS: the pages still to write, and the name their files are made from.
+    QList<int> m_epsPages;
+    QString m_epsStem;
+    int m_epsPage = 0;
+    int m_skippedPages = 0;
+    // Line numbers of this file's branch in the failure report.
+    int m_firstLine = 130;
+    QStringList m_results;
     bool m_running = false;
     bool m_converterDone = false;
 };

@@ -35,18 +35,31 @@ void keepPopplerReady() {
     static const std::unique_ptr<Poppler::Document> keeper = Poppler::Document::loadFromData(data);
 }
 
-} // namespace
-
-int pdfPageCount(int descriptor) {
+PdfFacts readFacts(int descriptor, bool withFirstPage) {
     keepPopplerReady();
     // Through the descriptor the converter read, not the name, which may mean another file by now.
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return -1;
+        return {};
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
     if (!document || document->isLocked())
-        return -1;
-    return document->numPages();
+        return {};
+    PdfFacts facts;
+    facts.pages = document->numPages();
+    if (withFirstPage && facts.pages > 0)
+        if (const std::unique_ptr<Poppler::Page> page = document->page(0))
+            facts.firstPageSize = page->pageSizeF();
+    return facts;
+}
+
+} // namespace
+
+int pdfPageCount(int descriptor) {
+    return readFacts(descriptor, false).pages;
+}
+
+PdfFacts inspectPdf(int descriptor) {
+    return readFacts(descriptor, true);
 }
 
 } // namespace orvane

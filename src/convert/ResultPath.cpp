@@ -31,16 +31,32 @@ QString fileKey(const QString& path, Qt::CaseSensitivity names) {
     return names == Qt::CaseSensitive ? clean : clean.toCaseFolded();
 }
 
-// "r.ps" -> "r (2).ps"; the number goes before the extension so the result stays a ".ps".
+} // namespace
+
 QString numberedPath(const QString& result, int number) {
-    static const QString extension = QStringLiteral(".ps");
     const QString mark = QStringLiteral(" (%1)").arg(number);
-    if (result.endsWith(extension))
-        return result.left(result.size() - extension.size()) + mark + extension;
-    return result + mark;
+    const QString name = FileNameOfPath(result);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return result + mark;
+    const qsizetype at = result.size() - (name.size() - dot);
+    return result.left(at) + mark + result.mid(at);
 }
 
-} // namespace
+QString resultPathFor(const QString& source, const QString& root, SaveTarget target,
+                      const QString& outputFolder, const OutputOptions& options) {
+    QString result = resultPath(source, target, outputFolder);
+    if (options.postScript.eps)
+        result = StripExtension(result) + QStringLiteral(".eps");
+    if (!options.keepSubFolders || target != SaveTarget::OutputFolder || root.isEmpty())
+        return result;
+    const QString below =
+        QDir(QDir::cleanPath(root)).relativeFilePath(QDir::cleanPath(FolderOfPath(source)));
+    if (below.isEmpty() || below == QLatin1String(".") || below == QLatin1String("..") ||
+        below.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(below))
+        return result;
+    return JoinPath(JoinPath(outputFolder, below), FileNameOfPath(result));
+}
 
 QList<PlannedResult> planResults(const QStringList& sources, const QStringList& results,
                                  Qt::CaseSensitivity names) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/OutputOptions.h"
 #include "fs/PathHelpers.h"
 
 #include <QList>
@@ -19,6 +20,15 @@ enum class SaveTarget {
 // place the target names. A dot in a folder name is never taken for the extension.
 QString resultPath(const QString& source, SaveTarget target, const QString& outputFolder,
                    QChar separator = kSeparator);
+
+// The result path with the run's options: ".eps" for EPS (its pages then go to "name-N.eps"), and
+// with sub-folders kept, the folders from `root` (the folder the source was added from) down to
+// the source repeated under the results folder. A source not below its root lands flat.
+QString resultPathFor(const QString& source, const QString& root, SaveTarget target,
+                      const QString& outputFolder, const OutputOptions& options);
+
+// "r.ps" -> "r (2).ps": the number goes before the extension, so the result keeps it.
+QString numberedPath(const QString& result, int number);
 
 // How the file system tells two names apart.
 inline constexpr Qt::CaseSensitivity kFileNameCase =

@@ -11,6 +11,14 @@
 
 namespace orvane {
 
+namespace {
+
+qint64 nanoseconds(const struct timespec& time) {
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+} // namespace
+
 SourceFile::SourceFile(const QString& path) {
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -44,6 +52,7 @@ SourceFile::SourceFile(const QString& path) {
     // Reads of a regular file never wait; the converter gets the plain kind of descriptor.
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     m_descriptor = descriptor;
+    m_modified = nanoseconds(status.st_mtim);
 }
 
 SourceFile::~SourceFile() {
@@ -55,6 +64,12 @@ void SourceFile::readInstead(int descriptor) {
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = descriptor;
+}
+
+bool SourceFile::isOlderThan(const QString& path) const {
+    struct stat result {};
+    return isOpen() && ::lstat(QFile::encodeName(path).constData(), &result) == 0 &&
+           S_ISREG(result.st_mode) && nanoseconds(result.st_mtim) > m_modified;
 }
 
 bool SourceFile::isSameFileAs(const QString& path) const {

@@ -20,12 +20,17 @@ public:
     const QString& failure() const { return m_failure; }
     // True when `path` names this very file (a result that would replace its own PDF).
     bool isSameFileAs(const QString& path) const;
+    // True when a regular file stands at `path` (not a link) whose time of last change is later
+    // than this PDF's: a result made from it since it last changed.
+    bool isOlderThan(const QString& path) const;
     // From now on the converter reads `descriptor` (a decrypted copy in memory), which this
     // object owns and closes.
     void readInstead(int descriptor);
 
 private:
     int m_descriptor = -1;
+    // When the PDF last changed, in nanoseconds since the epoch.
+    qint64 m_modified = 0;
     QString m_failure;
 };
 

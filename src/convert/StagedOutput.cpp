@@ -1,12 +1,15 @@
 #include "convert/StagedOutput.h"
 
+#include "convert/ResultPath.h"
 #include "fs/PathHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -45,7 +48,9 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
-StagedOutput::StagedOutput(const QString& resultPath) : m_resultPath(resultPath) {
+StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
+                           const QString& createBelow)
+    : m_resultPath(resultPath), m_placement(placement) {
     m_folder = FolderOfPath(resultPath);
     m_resultName = QFile::encodeName(FileNameOfPath(resultPath));
     const QString folder = m_folder.isEmpty() ? QStringLiteral(".") : m_folder;
@@ -55,9 +60,10 @@ StagedOutput::StagedOutput(const QString& resultPath) : m_resultPath(resultPath)
     }
     // The folder is opened once; every later step names files relative to it, so the folder
     // cannot be swapped under the run.
-    m_folderDescriptor =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folderDescriptor = openFolder(folder, createBelow);
     if (m_folderDescriptor < 0) {
+        if (!m_failure.isEmpty())
+            return;
         fail(QStringLiteral("Cannot write into the folder %1: %2.")
                  .arg(folder, folderProblem(errno)));
         return;
@@ -65,7 +71,7 @@ StagedOutput::StagedOutput(const QString& resultPath) : m_resultPath(resultPath)
     struct stat existing {};
     if (::fstatat(m_folderDescriptor, m_resultName.constData(), &existing, AT_SYMLINK_NOFOLLOW) ==
             0 &&
-        S_ISREG(existing.st_mode)) {
+        S_ISREG(existing.st_mode) && m_placement == Placement::Replace) {
         // As rm does: a file without its write bit is meant to stay, for root too.
         if (!(existing.st_mode & S_IWUSR)) {
             fail(QStringLiteral("The existing result %1 is write-protected, so it was left as it "
@@ -96,6 +102,71 @@ StagedOutput::~StagedOutput() {
     discard();
     if (m_folderDescriptor >= 0)
         ::close(m_folderDescriptor);
+}
+
+int StagedOutput::openFolder(const QString& folder, const QString& createBelow) {
+    const int direct =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (direct >= 0 || errno != ENOENT || createBelow.isEmpty())
+        return direct;
+    const QString base = QDir::cleanPath(createBelow);
+    const QString below = QDir(base).relativeFilePath(QDir::cleanPath(folder));
+    if (below.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(below)) {
+        errno = ENOENT;
+        return -1;
+    }
+    int at = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return -1;
+    // One step at a time from the results folder, never through a link: a link planted in the
+    // tree cannot send results elsewhere.
+    for (const QString& part : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QByteArray name = QFile::encodeName(part);
+        if (::mkdirat(at, name.constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            ::close(at);
+            errno = error;
+            return -1;
+        }
+        const int next =
+            ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(at);
+        if (next < 0) {
+            if (error == ELOOP || error == ENOTDIR)
+                fail(QStringLiteral("Cannot write into the folder %1: a link or a file stands "
+                                    "where its folder %2 should be.")
+                         .arg(folder, part));
+            errno = error;
+            return -1;
+        }
+        at = next;
+    }
+    return at;
+}
+
+bool StagedOutput::placeWithoutReplacing(const QByteArray& name) {
+    if (::renameat2(m_folderDescriptor, m_temporaryName.constData(), m_folderDescriptor,
+                    name.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without it: a second name fails on an existing one, as the rename would.
+    if (::linkat(m_folderDescriptor, m_temporaryName.constData(), m_folderDescriptor,
+                 name.constData(), 0) == 0) {
+        ::unlinkat(m_folderDescriptor, m_temporaryName.constData(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    // Nor links (FAT): look, then rename; a file made in between is all that can be lost.
+    struct stat existing {};
+    if (::fstatat(m_folderDescriptor, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(m_folderDescriptor, m_temporaryName.constData(), m_folderDescriptor,
+                      name.constData()) == 0;
 }
 
 bool StagedOutput::fail(const QString& reason) {
@@ -198,12 +269,39 @@ bool StagedOutput::commit(int expectedPages) {
         return fail(QStringLiteral("The result's temporary file was replaced while it was "
                                    "written."));
     }
-    if (::renameat(m_folderDescriptor, m_temporaryName.constData(), m_folderDescriptor,
-                   m_resultName.constData()) != 0) {
+    bool placed = false;
+    switch (m_placement) {
+    case Placement::Replace:
+        placed = ::renameat(m_folderDescriptor, m_temporaryName.constData(), m_folderDescriptor,
+                            m_resultName.constData()) == 0;
+        break;
+    case Placement::KeepOthers:
+        placed = placeWithoutReplacing(m_resultName);
+        if (!placed && errno == EEXIST) {
+            discard();
+            return fail(QStringLiteral("A file appeared under the result's name %1 during the "
+                                       "conversion; it was left as it is.")
+                            .arg(m_resultPath));
+        }
+        break;
+    case Placement::Number:
+        for (int number = 1; number < 10000 && !placed; ++number) {
+            const QString path = number == 1 ? m_resultPath : numberedPath(m_resultPath, number);
+            placed = placeWithoutReplacing(QFile::encodeName(FileNameOfPath(path)));
+            if (placed)
+                m_resultPath = path;
+            else if (errno != EEXIST)
+                break;
+        }
+        break;
+    }
+    if (!placed) {
         const int error = errno;
         discard();
         return fail(QStringLiteral("Cannot put the result in place in the folder %1: %2.")
-                        .arg(m_folder, folderProblem(error)));
+                        .arg(m_folder, error == EEXIST ? QStringLiteral("too many numbered "
+                                                                        "results already")
+                                                       : folderProblem(error)));
     }
     ::close(m_descriptor);
     m_descriptor = -1;

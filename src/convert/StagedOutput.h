@@ -11,7 +11,17 @@ namespace orvane {
 // write-protected. Whatever was not put in place is removed when the object goes.
 class StagedOutput {
 public:
-    explicit StagedOutput(const QString& resultPath);
+    // What happens to a file that already stands under the result's name.
+    enum class Placement {
+        Replace,    // the complete result replaces it (unless it is write-protected)
+        KeepOthers, // it stays, and the result fails
+        Number,     // it stays, and the result takes the first free "name (n)"
+    };
+
+    // With `createBelow`, the folders between it and the result's folder are made when missing,
+    // none of them through a link.
+    explicit StagedOutput(const QString& resultPath, Placement placement = Placement::Replace,
+                          const QString& createBelow = {});
     ~StagedOutput();
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
@@ -22,6 +32,8 @@ public:
     const QString& failure() const { return m_failure; }
     // Where the converter writes.
     int descriptor() const { return m_descriptor; }
+    // Where the result stands after a commit: the result path, or its numbered form.
+    const QString& resultPath() const { return m_resultPath; }
 
     // Puts the result in place when it is complete: it ends with the PostScript end-of-file
     // comment and holds `expectedPages` pages (when that is known, >= 0). False otherwise, with
@@ -36,9 +48,13 @@ public:
 
 private:
     bool fail(const QString& reason);
+    int openFolder(const QString& folder, const QString& createBelow);
+    // Puts the temporary file under `name` unless a file stands there; errno EEXIST then.
+    bool placeWithoutReplacing(const QByteArray& name);
     QString spaceOrCutOff(const QString& what) const;
 
     QString m_resultPath;
+    Placement m_placement;
     QString m_folder;
     QByteArray m_resultName;
     QByteArray m_temporaryName;
