@@ -156,7 +156,9 @@ CommandRun collectAlone(const QString& root) {
     QElapsedTimer clock;
     clock.start();
     FileCollector::collect(request, reports,
-                           [&](QStringList paths) { run.rows += static_cast<int>(paths.size()); });
+                           [&](QStringList paths, const QString&) {
+                               run.rows += static_cast<int>(paths.size());
+                           });
     run.ms = millisecondsSince(clock);
     return run;
 }

@@ -1,5 +1,6 @@
 #include "filelist/AddFiles.h"
 #include "filelist/FileListView.h"
+#include "support/FolderTree.h"
 #include "support/WindowFixture.h"
 
 #include <QPushButton>
@@ -28,6 +29,7 @@ private slots:
     void windowsRows();
     void addsChosenFiles_data();
     void addsChosenFiles();
+    void aFileListedFromAFolderComesAgainWithoutItsRoot();
     void dialogTitleAndFilters();
     void cancelChangesNothing();
     void bufferLimit_data();
@@ -134,6 +136,36 @@ void TestAddFiles::addsChosenFiles() {
     ui.addFilesButton->click();
 
     QCOMPARE(rowsOf(window), rows);
+    // Files chosen one by one come from no folder of the user's.
+    QCOMPARE(ui.fileList->rootFolders(), QStringList(rows.size(), QString()));
+    QVERIFY(fixture.dialogs.messages().isEmpty());
+}
+
+void TestAddFiles::aFileListedFromAFolderComesAgainWithoutItsRoot() {
+    FolderTree tree;
+    for (const char* name : {"docs/a.pdf", "docs/sub/b.pdf"})
+        QVERIFY(tree.file(QString::fromUtf8(name)));
+    WindowFixture fixture;
+    MainWindow& window = fixture.load();
+    const Controls ui = fixture.controls();
+    fixture.dialogs.clear();
+    fixture.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+    fixture.dialogs.folderAnswers.enqueue(tree.path(QStringLiteral("docs")));
+    ui.addFolderButton->click();
+    QVERIFY(waitUntilIdle(window));
+    fixture.dialogs.fileAnswers.enqueue({tree.path(QStringLiteral("docs/sub/b.pdf"))});
+    ui.addFilesButton->click();
+    fixture.dialogs.fileAnswers.enqueue(
+        {tree.path(QStringLiteral("docs/sub/b.pdf")), tree.path(QStringLiteral("docs/a.pdf"))});
+    ui.addFilesButton->click();
+
+    const QString docs = tree.path(QStringLiteral("docs"));
+    QCOMPARE(rowsOf(window), (QStringList{tree.path(QStringLiteral("docs/a.pdf")),
+                                          tree.path(QStringLiteral("docs/sub/b.pdf")),
+                                          tree.path(QStringLiteral("docs/sub/b.pdf")),
+                                          tree.path(QStringLiteral("docs/sub/b.pdf")),
+                                          tree.path(QStringLiteral("docs/a.pdf"))}));
+    QCOMPARE(ui.fileList->rootFolders(), (QStringList{docs, docs, {}, {}, {}}));
     QVERIFY(fixture.dialogs.messages().isEmpty());
 }
 

@@ -8,8 +8,10 @@
 #include "support/FolderTree.h"
 #include "support/WindowFixture.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -138,6 +140,37 @@ QSet<QString> setOf(const QStringList& list) {
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
+// Each row as "path@root", both relative to the tree; "path@" for a row without a root folder.
+QStringList rowsWithRoots(const MainWindow& window, const FolderTree& tree) {
+    const QStringList paths = relativeRows(window, tree);
+    const QStringList roots = Controls(window).fileList->rootFolders();
+    if (roots.size() != paths.size())
+        return {QStringLiteral("%1 roots for %2 rows").arg(roots.size()).arg(paths.size())};
+    QStringList rows;
+    for (qsizetype row = 0; row < paths.size(); ++row) {
+        const QString& root = roots.at(row);
+        rows.append(paths.at(row) + QLatin1Char('@') +
+                    (root.startsWith(tree.root() + QLatin1Char('/'))
+                         ? root.mid(tree.root().size() + 1)
+                         : root));
+    }
+    return rows;
+}
+
+// Makes the tree's root the working folder while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& folder) : m_old(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_old); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    QString m_old;
+};
+
 // The folder of every kind of entry the command tells apart. Left out by every answer: the "~"
 // file, the writable dot-file (hidden and archive only), the FIFO and the folder named like a
 // file.
@@ -191,6 +224,9 @@ private slots:
     void addsTheFilesOfTheExtension_data();
     void addsTheFilesOfTheExtension();
     void addsFolderByFolderInTheWalkersOrder();
+    void rowsKeepTheChosenFolderAsTheirRoot_data();
+    void rowsKeepTheChosenFolderAsTheirRoot();
+    void eachSearchGivesItsRowsItsOwnRoot();
     void remembersTheFolderAndListsAgainOnTheSecondRun();
     void showsTheHourglassWhileItSearches();
     void keepsTheOrderOfTwoSearches();
@@ -340,6 +376,63 @@ void AddFolderTest::addsFolderByFolderInTheWalkersOrder() {
     QCOMPARE(rows[4], QStringLiteral("A/B/D/d.pdf"));
 }
 
+void AddFolderTest::rowsKeepTheChosenFolderAsTheirRoot_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("fromWorkingFolder");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("the chosen folder") << "in" << false << "in";
+    QTest::newRow("a chosen path with . and .. is cleaned") << "in/a/./.." << false << "in";
+    QTest::newRow("a link stays the root, not the folder it leads to")
+        << "alias" << false << "alias";
+    QTest::newRow("a relative choice is made absolute") << "in" << true << "in";
+}
+
+void AddFolderTest::rowsKeepTheChosenFolderAsTheirRoot() {
+    QFETCH(QString, chosen);
+    QFETCH(bool, fromWorkingFolder);
+    QFETCH(QString, root);
+    FolderTree tree;
+    for (const char* name : {"in/y.pdf", "in/a/z.pdf", "in/a/b/x.pdf", "in/a/b/c/w.pdf"})
+        QVERIFY(tree.file(QString::fromUtf8(name)));
+    QVERIFY(tree.link(tree.path(QStringLiteral("in")), QStringLiteral("alias")));
+    std::optional<WorkingFolder> working;
+    if (fromWorkingFolder)
+        working.emplace(tree.root());
+    const QString expectedRoot =
+        (fromWorkingFolder ? QDir::currentPath() : tree.root()) + QLatin1Char('/') + root;
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    addFolder(fx, QStringLiteral("pdf"), fromWorkingFolder ? chosen : tree.path(chosen));
+    QVERIFY(waitUntilIdle(window));
+
+    const QStringList rows = rowsOf(window);
+    const QStringList roots = fx.controls().fileList->rootFolders();
+    QCOMPARE(roots, QStringList(rows.size(), expectedRoot));
+    // What a run keeps of each row: the folders from its root down to the file.
+    QStringList below;
+    for (const QString& row : rows)
+        below.append(QDir(expectedRoot)
+                         .relativeFilePath(QDir::cleanPath(QFileInfo(row).absoluteFilePath())));
+    QCOMPARE(setOf(below), (QSet<QString>{"y.pdf", "a/z.pdf", "a/b/x.pdf", "a/b/c/w.pdf"}));
+    QCOMPARE(below.size(), 4);
+}
+
+void AddFolderTest::eachSearchGivesItsRowsItsOwnRoot() {
+    FolderTree tree;
+    for (const char* name : {"loose.pdf", "in/y.pdf", "in/a/z.pdf", "in/a/b/x.pdf"})
+        QVERIFY(tree.file(QString::fromUtf8(name)));
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    window.addFiles({tree.path(QStringLiteral("loose.pdf"))});
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("in")));
+    // The second search runs behind the first; the same files come again, from a deeper root.
+    addFolder(fx, QStringLiteral("pdf"), tree.path(QStringLiteral("in/a")));
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(rowsWithRoots(window, tree),
+             (QStringList{"loose.pdf@", "in/y.pdf@in", "in/a/z.pdf@in", "in/a/b/x.pdf@in",
+                          "in/a/z.pdf@in/a", "in/a/b/x.pdf@in/a"}));
+}
+
 void AddFolderTest::remembersTheFolderAndListsAgainOnTheSecondRun() {
     FolderTree tree;
     layDocs(tree);
@@ -483,18 +576,22 @@ void AddFolderTest::collectingDirectlyGivesTheWindowsRows() {
     QVERIFY(request);
     QCOMPARE(request->listingPlace, places::AddFolder);
     QStringList collected;
+    QStringList roots;
     int batches = 0;
     int reports = 0;
     FileCollector::collect(
         *request, [&](const QString&, const QString&, int) { ++reports; },
-        [&](const QStringList& batch) {
+        [&](const QStringList& batch, const QString& root) {
             ++batches;
             QVERIFY(!batch.isEmpty());
             collected += batch;
+            roots += QStringList(batch.size(), root);
         });
     QCOMPARE(reports, 0);
     QVERIFY(batches >= 1);
     QCOMPARE(collected, rowsOf(window));
+    QCOMPARE(roots, QStringList(kBigFiles, folder));
+    QCOMPARE(fx.controls().fileList->rootFolders(), roots);
 }
 
 void AddFolderTest::addsOddNamesItCanReach() {

@@ -135,74 +135,91 @@ void DragDropTest::dropAddsFilesAndFolderTrees_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("dropped");
     QTest::addColumn<QStringList>("expected");
+    // One per entry of `expected`: the dropped folder its rows were found under, "" for none.
+    QTest::addColumn<QStringList>("roots");
 
     QTest::newRow("single PDF") << QStringList{"a.pdf"} << QStringList{} << QStringList{"a.pdf"}
-                                << QStringList{"a.pdf"};
+                                << QStringList{"a.pdf"} << QStringList{""};
     QTest::newRow("text file is not filtered by type")
         << QStringList{"notes.txt"} << QStringList{} << QStringList{"notes.txt"}
-        << QStringList{"notes.txt"};
+        << QStringList{"notes.txt"} << QStringList{""};
     QTest::newRow("files in drop order")
         << QStringList{"b.pdf", "a.pdf"} << QStringList{} << QStringList{"b.pdf", "a.pdf"}
-        << QStringList{"b.pdf", "a.pdf"};
+        << QStringList{"b.pdf", "a.pdf"} << QStringList{"", ""};
     QTest::newRow("file already in the list is added again")
         << QStringList{"a.pdf"} << QStringList{"a.pdf"} << QStringList{"a.pdf"}
-        << QStringList{"a.pdf", "a.pdf"};
+        << QStringList{"a.pdf", "a.pdf"} << QStringList{"", ""};
     QTest::newRow("folder: every type, no ~ names")
         << QStringList{"d/a.pdf", "d/b.txt", "d/~lock.pdf"} << QStringList{} << QStringList{"d"}
-        << QStringList{"d/a.pdf|d/b.txt"};
+        << QStringList{"d/a.pdf|d/b.txt"} << QStringList{"d"};
     QTest::newRow("folder: a name without a dot matches *.*")
         << QStringList{"d/README", "d/a.pdf"} << QStringList{} << QStringList{"d"}
-        << QStringList{"d/README|d/a.pdf"};
+        << QStringList{"d/README|d/a.pdf"} << QStringList{"d"};
     QTest::newRow("folder: ~ only counts at the start of a name")
         << QStringList{"d/a~b.pdf", "d/~/x.pdf"} << QStringList{} << QStringList{"d"}
-        << QStringList{"d/a~b.pdf", "d/~/x.pdf"};
+        << QStringList{"d/a~b.pdf", "d/~/x.pdf"} << QStringList{"d", "d"};
     QTest::newRow("folder: parent's files before its sub-folders'")
         << QStringList{"d/sub/deeper/c.pdf", "d/sub/b.pdf", "d/a.pdf", "d/z.pdf"} << QStringList{}
-        << QStringList{"d"} << QStringList{"d/a.pdf|d/z.pdf", "d/sub/b.pdf", "d/sub/deeper/c.pdf"};
+        << QStringList{"d"} << QStringList{"d/a.pdf|d/z.pdf", "d/sub/b.pdf", "d/sub/deeper/c.pdf"}
+        << QStringList{"d", "d", "d"};
     QTest::newRow("folder: empty")
-        << QStringList{"d/"} << QStringList{} << QStringList{"d"} << QStringList{};
+        << QStringList{"d/"} << QStringList{} << QStringList{"d"} << QStringList{} << QStringList{};
     QTest::newRow("folder: hidden writable file (34) is left out")
         << QStringList{"d/.hidden.pdf", "d/a.pdf"} << QStringList{} << QStringList{"d"}
-        << QStringList{"d/a.pdf"};
+        << QStringList{"d/a.pdf"} << QStringList{"d"};
     QTest::newRow("folder: hidden read-only file (35) is taken")
         << QStringList{"ro:d/.frozen.pdf"} << QStringList{} << QStringList{"d"}
-        << QStringList{"d/.frozen.pdf"};
+        << QStringList{"d/.frozen.pdf"} << QStringList{"d"};
     QTest::newRow("folder: hidden sub-folder is walked")
         << QStringList{"d/.cache/a.pdf"} << QStringList{} << QStringList{"d"}
-        << QStringList{"d/.cache/a.pdf"};
+        << QStringList{"d/.cache/a.pdf"} << QStringList{"d"};
+    QTest::newRow("folder named with a trailing separator: its root has none")
+        << QStringList{"d/a.pdf", "d/sub/b.pdf"} << QStringList{} << QStringList{"d/"}
+        << QStringList{"d/a.pdf", "d/sub/b.pdf"} << QStringList{"d", "d"};
+    QTest::newRow("sub-folder dropped by itself is its rows' root")
+        << QStringList{"d/a.pdf", "d/sub/b.pdf", "d/sub/deeper/c.pdf"} << QStringList{}
+        << QStringList{"d/sub"} << QStringList{"d/sub/b.pdf", "d/sub/deeper/c.pdf"}
+        << QStringList{"d/sub", "d/sub"};
     QTest::newRow("hidden writable file dropped by itself is added")
         << QStringList{".hidden.pdf"} << QStringList{} << QStringList{".hidden.pdf"}
-        << QStringList{".hidden.pdf"};
+        << QStringList{".hidden.pdf"} << QStringList{""};
     QTest::newRow("two folders, each once")
         << QStringList{"d1/a.pdf", "d2/b.pdf", "d2/c.pdf"} << QStringList{}
-        << QStringList{"d1", "d2"} << QStringList{"d1/a.pdf", "d2/b.pdf|d2/c.pdf"};
+        << QStringList{"d1", "d2"} << QStringList{"d1/a.pdf", "d2/b.pdf|d2/c.pdf"}
+        << QStringList{"d1", "d2"};
     QTest::newRow("files and folders in drop order")
-        << QStringList{"x.pdf", "d/a.pdf", "y.txt"} << QStringList{}
-        << QStringList{"x.pdf", "d", "y.txt"} << QStringList{"x.pdf", "d/a.pdf", "y.txt"};
+        << QStringList{"x.pdf", "d/a.pdf", "d/sub/b.pdf", "y.txt"} << QStringList{}
+        << QStringList{"x.pdf", "d", "y.txt"}
+        << QStringList{"x.pdf", "d/a.pdf", "d/sub/b.pdf", "y.txt"} << QStringList{"", "d", "d", ""};
+    QTest::newRow("a file of a dropped folder dropped beside it too")
+        << QStringList{"d/a.pdf"} << QStringList{} << QStringList{"d", "d/a.pdf"}
+        << QStringList{"d/a.pdf", "d/a.pdf"} << QStringList{"d", ""};
     QTest::newRow("folder after rows already listed")
         << QStringList{"d/a.pdf", "old.pdf"} << QStringList{"old.pdf"} << QStringList{"d"}
-        << QStringList{"old.pdf", "d/a.pdf"};
-    QTest::newRow("link to a folder is walked")
+        << QStringList{"old.pdf", "d/a.pdf"} << QStringList{"", "d"};
+    QTest::newRow("link to a folder is walked, and is the root")
         << QStringList{"real/a.pdf", "alias->real"} << QStringList{} << QStringList{"alias"}
-        << QStringList{"alias/a.pdf"};
+        << QStringList{"alias/a.pdf"} << QStringList{"alias"};
     QTest::newRow("vanished file is added unchanged")
         << QStringList{"a.pdf"} << QStringList{} << QStringList{"gone.pdf", "a.pdf"}
-        << QStringList{"gone.pdf", "a.pdf"};
+        << QStringList{"gone.pdf", "a.pdf"} << QStringList{"", ""};
     QTest::newRow("vanished folder is added unchanged, as it is no folder now")
-        << QStringList{} << QStringList{} << QStringList{"gone"} << QStringList{"gone"};
+        << QStringList{} << QStringList{} << QStringList{"gone"} << QStringList{"gone"}
+        << QStringList{""};
     QTest::newRow("vanished path beside a folder keeps its place")
         << QStringList{"d/a.pdf"} << QStringList{} << QStringList{"gone", "d"}
-        << QStringList{"gone", "d/a.pdf"};
+        << QStringList{"gone", "d/a.pdf"} << QStringList{"", "d"};
     QTest::newRow("link loop is no folder and is added unchanged")
         << QStringList{"loop->loop", "ping->pong", "pong->ping"} << QStringList{}
-        << QStringList{"loop", "ping"} << QStringList{"loop", "ping"};
+        << QStringList{"loop", "ping"} << QStringList{"loop", "ping"} << QStringList{"", ""};
     QTest::newRow("web address is passed over")
         << QStringList{"a.pdf"} << QStringList{}
-        << QStringList{"https://orvane.example/x.pdf", "a.pdf"} << QStringList{"a.pdf"};
+        << QStringList{"https://orvane.example/x.pdf", "a.pdf"} << QStringList{"a.pdf"}
+        << QStringList{""};
     QTest::newRow("web address between folders is passed over")
         << QStringList{"d1/a.pdf", "d2/b.pdf"} << QStringList{}
-        << QStringList{"d1", "http://orvane.example/d", "d2"}
-        << QStringList{"d1/a.pdf", "d2/b.pdf"};
+        << QStringList{"d1", "http://orvane.example/d", "d2"} << QStringList{"d1/a.pdf", "d2/b.pdf"}
+        << QStringList{"d1", "d2"};
 }
 
 void DragDropTest::dropAddsFilesAndFolderTrees() {
@@ -210,6 +227,8 @@ void DragDropTest::dropAddsFilesAndFolderTrees() {
     QFETCH(QStringList, before);
     QFETCH(QStringList, dropped);
     QFETCH(QStringList, expected);
+    QFETCH(QStringList, roots);
+    QCOMPARE(roots.size(), expected.size());
 
     QTemporaryDir dir;
     const QString root = dir.path();
@@ -224,6 +243,14 @@ void DragDropTest::dropAddsFilesAndFolderTrees() {
     QVERIFY(waitUntilIdle(window));
 
     compareRows(relative(root, rowsOf(window)), expected);
+    QStringList expectedRoots;
+    for (qsizetype entry = 0; entry < expected.size(); ++entry) {
+        const QString folder = roots.at(entry);
+        const qsizetype rows = expected.at(entry).split(QLatin1Char('|')).size();
+        expectedRoots += QStringList(
+            rows, folder.isEmpty() ? QString() : QString(root + QLatin1Char('/') + folder));
+    }
+    QCOMPARE(ui.fileList->rootFolders(), expectedRoots);
     QVERIFY(fx.dialogs.shown.isEmpty());
     QCOMPARE(window.mousePointer(), pointer::Default);
 }
@@ -356,6 +383,14 @@ void DragDropTest::dropsKeepTheirOrderAcrossTheCollection() {
     QVERIFY(waitUntilIdle(window));
 
     QStringList rows = relative(dir.path(), rowsOf(window));
+    // Each row's root came with it, also for the row added in the middle of a collection.
+    const QStringList roots = ui.fileList->rootFolders();
+    QCOMPARE(roots.size(), rows.size());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QString folder = rows.at(row).section(QLatin1Char('/'), 0, -2);
+        QCOMPARE(roots.at(row),
+                 folder.isEmpty() ? QString() : QString(dir.path() + QLatin1Char('/') + folder));
+    }
     QVERIFY(rows.removeOne(QStringLiteral("added.pdf")));
     compareRows(rows, {QStringLiteral("first.pdf"), big.join(QLatin1Char('|')),
                        QStringLiteral("last.pdf"), QStringLiteral("later.pdf"),

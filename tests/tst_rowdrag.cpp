@@ -2,6 +2,7 @@
 #include "convert/ConverterArguments.h"
 #include "filelist/FileListView.h"
 #include "filelist/RowDrag.h"
+#include "support/FolderTree.h"
 #include "support/PdfMaker.h"
 #include "support/WindowFixture.h"
 
@@ -65,6 +66,31 @@ struct Window {
     FileListView* list = nullptr;
 };
 
+// Each row as "path@root", both relative to the tree; "path@" for a row without a root folder.
+QStringList rowsWithRoots(const FileListView& list, const FolderTree& tree) {
+    const auto inTree = [&tree](const QString& path) {
+        return path.startsWith(tree.root() + QLatin1Char('/')) ? path.mid(tree.root().size() + 1)
+                                                               : path;
+    };
+    if (list.rootFolders().size() != list.count())
+        return {QStringLiteral("%1 roots for %2 rows")
+                    .arg(list.rootFolders().size())
+                    .arg(list.count())};
+    QStringList rows;
+    for (int position = 1; position <= list.count(); ++position)
+        rows.append(inTree(list.text(position)) + QLatin1Char('@') +
+                    inTree(list.rootFolder(position)));
+    return rows;
+}
+
+// Clicks "Add All PDF File(s) In Folder" for the tree's `folder` and waits for its rows.
+bool addAll(Window& w, const FolderTree& tree, const QString& folder) {
+    w.fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+    w.fx.dialogs.folderAnswers.enqueue(tree.path(folder));
+    w.fx.controls().addFolderButton->click();
+    return waitUntilIdle(*w.window);
+}
+
 QStringList numbered(int count) {
     QStringList rows;
     for (int i = 1; i <= count; ++i)
@@ -86,6 +112,8 @@ private slots:
     void removedRowIsNoLongerDragged();
     void listScrollsOneRowPastTheEdge_data();
     void listScrollsOneRowPastTheEdge();
+    void rootFoldersGoWithTheirRows_data();
+    void rootFoldersGoWithTheirRows();
     void rowsStayWhileFilesAreCollected_data();
     void rowsStayWhileFilesAreCollected();
     void rowsStayDuringAConversionRun();
@@ -280,6 +308,67 @@ void RowDragTest::listScrollsOneRowPastTheEdge() {
     QCOMPARE(w.list->text(onto), dragged);
     QCOMPARE(w.list->firstVisiblePosition(), first + shift);
     QCOMPARE(w.list->lastVisiblePosition(), last + shift);
+}
+
+void RowDragTest::rootFoldersGoWithTheirRows_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("over");
+    QTest::addColumn<bool>("deleteAfter");
+    QTest::addColumn<QStringList>("expected");
+
+    // The list starts as "loose.pdf@", "P/p1.pdf@P", "P/sub/p2.pdf@P", "Q/q.pdf@Q",
+    // "P/sub/p2.pdf@P/sub".
+    QTest::newRow("down step by step") << 1 << QList<int>{2, 3} << false
+                                       << QStringList{"P/p1.pdf@P", "P/sub/p2.pdf@P", "loose.pdf@",
+                                                      "Q/q.pdf@Q", "P/sub/p2.pdf@P/sub"};
+    QTest::newRow("a folder's row and a loose file's swap")
+        << 4 << QList<int>{1} << false
+        << QStringList{"Q/q.pdf@Q", "P/p1.pdf@P", "P/sub/p2.pdf@P", "loose.pdf@",
+                       "P/sub/p2.pdf@P/sub"};
+    QTest::newRow("the same file from two folders never swaps")
+        << 3 << QList<int>{5} << false
+        << QStringList{"loose.pdf@", "P/p1.pdf@P", "P/sub/p2.pdf@P", "Q/q.pdf@Q",
+                       "P/sub/p2.pdf@P/sub"};
+    QTest::newRow("past the same file onto another, with its own root")
+        << 5 << QList<int>{3, 2} << false
+        << QStringList{"loose.pdf@", "P/sub/p2.pdf@P/sub", "P/sub/p2.pdf@P", "Q/q.pdf@Q",
+                       "P/p1.pdf@P"};
+    QTest::newRow("Delete of the dragged row")
+        << 2 << QList<int>{4} << true
+        << QStringList{"loose.pdf@", "Q/q.pdf@Q", "P/sub/p2.pdf@P", "P/sub/p2.pdf@P/sub"};
+    QTest::newRow("Delete of a loose file")
+        << 1 << QList<int>{} << true
+        << QStringList{"P/p1.pdf@P", "P/sub/p2.pdf@P", "Q/q.pdf@Q", "P/sub/p2.pdf@P/sub"};
+}
+
+void RowDragTest::rootFoldersGoWithTheirRows() {
+    QFETCH(int, from);
+    QFETCH(QList<int>, over);
+    QFETCH(bool, deleteAfter);
+    QFETCH(QStringList, expected);
+    FolderTree tree;
+    for (const char* name : {"loose.pdf", "P/p1.pdf", "P/sub/p2.pdf", "Q/q.pdf"})
+        QVERIFY(tree.file(QString::fromUtf8(name)));
+    Window w({tree.path(QStringLiteral("loose.pdf"))});
+    for (const char* folder : {"P", "Q", "P/sub"})
+        QVERIFY(addAll(w, tree, QString::fromUtf8(folder)));
+    QCOMPARE(rowsWithRoots(*w.list, tree),
+             (QStringList{"loose.pdf@", "P/p1.pdf@P", "P/sub/p2.pdf@P", "Q/q.pdf@Q",
+                          "P/sub/p2.pdf@P/sub"}));
+
+    w.drag(from, over);
+    if (deleteAfter)
+        QTest::keyClick(w.list, Qt::Key_Delete);
+    QCOMPARE(rowsWithRoots(*w.list, tree), expected);
+
+    // Clear takes the roots along: rows added after it have their own and no earlier ones.
+    w.fx.controls().clearButton->click();
+    QCOMPARE(w.list->count(), 0);
+    QVERIFY(w.list->rootFolders().isEmpty());
+    QVERIFY(addAll(w, tree, QStringLiteral("Q")));
+    w.window->addFiles({tree.path(QStringLiteral("loose.pdf"))});
+    QCOMPARE(rowsWithRoots(*w.list, tree), (QStringList{"Q/q.pdf@Q", "loose.pdf@"}));
+    QVERIFY(w.fx.dialogs.messages().isEmpty());
 }
 
 void RowDragTest::rowsStayWhileFilesAreCollected_data() {

@@ -4,7 +4,9 @@
 #include "fs/FolderWalker.h"
 #include "fs/PathHelpers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -56,6 +58,12 @@ void noteBadNames(const QString& folder, const QList<UnnamedEntry>& unnamed, QSt
             shown += kSeparator;
         names.append(shown);
     }
+}
+
+// The folder as the run places results below it: a walk under "in/../in" or "in/" is still a
+// walk under "in". Links are kept, as the found paths keep them.
+QString rootFolderOf(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
 } // namespace
@@ -126,9 +134,12 @@ void FileCollector::startNext() {
     m_worker = std::thread([this, request = std::move(request), queued = std::move(queued)] {
         LeftOutFiles leftOut = collect(
             request, queued,
-            [this](QStringList paths) {
+            [this](QStringList paths, QString rootFolder) {
                 QMetaObject::invokeMethod(
-                    this, [this, paths = std::move(paths)] { emit found(paths); },
+                    this,
+                    [this, paths = std::move(paths), rootFolder = std::move(rootFolder)] {
+                        emit found(paths, rootFolder);
+                    },
                     Qt::QueuedConnection);
             },
             &m_cancelled);
@@ -157,16 +168,21 @@ void FileCollector::showReports() {
 }
 
 LeftOutFiles FileCollector::collect(const Request& request, const ReportSink& reports,
-                                    const std::function<void(QStringList)>& found,
+                                    const std::function<void(QStringList, QString)>& found,
                                     const std::atomic<bool>* cancelled) {
     LeftOutFiles leftOut;
     QStringList batch;
+    QString batchRoot;
     QElapsedTimer sinceFlush;
     sinceFlush.start();
-    auto add = [&](const QString& path) {
+    auto add = [&](const QString& path, const QString& rootFolder) {
+        if (!batch.isEmpty() && rootFolder != batchRoot)
+            found(std::exchange(batch, {}), batchRoot);
+        if (batch.isEmpty())
+            batchRoot = rootFolder;
         batch.append(path);
         if (sinceFlush.elapsed() >= kBatchIntervalMs) {
-            found(std::exchange(batch, {}));
+            found(std::exchange(batch, {}), batchRoot);
             sinceFlush.restart();
         }
     };
@@ -181,9 +197,10 @@ LeftOutFiles FileCollector::collect(const Request& request, const ReportSink& re
             if (entry.kind == Entry::Dropped && IsSpecialFile(entry.path))
                 leftOut.notRegular.append(entry.path);
             else
-                add(entry.path);
+                add(entry.path, {});
             continue;
         }
+        const QString rootFolder = rootFolderOf(entry.path);
         QStringList folders{entry.path + kSeparator};
         walkSubFolders(reports, folders, true, cancelled);
         for (const QString& listed : std::as_const(folders)) { // line 116
@@ -202,13 +219,13 @@ LeftOutFiles FileCollector::collect(const Request& request, const ReportSink& re
                 if (step.test(128, [&] {
                         return IsExistingFile(path) && GetAttr(path) != attr::HiddenArchiveOnly;
                     }))
-                    step(128, [&] { add(CollapseBackslashes(path)); });
+                    step(128, [&] { add(CollapseBackslashes(path), rootFolder); });
             }
             noteBadNames(folder, unnamed, leftOut.badNames);
         }
     }
     if (!batch.isEmpty())
-        found(std::move(batch));
+        found(std::move(batch), batchRoot);
     return leftOut;
 }
 

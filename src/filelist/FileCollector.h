@@ -32,7 +32,9 @@ void setAsideSpecialFiles(QStringList& paths, LeftOutFiles& leftOut);
 
 // Collects the files of folder trees for the list, away from the window's thread, so that the
 // window stays live and can stop it at once. Requests are served one after another, in order, and
-// their paths come back in batches, in the order the files are found.
+// their paths come back in batches, in the order the files are found. All paths of a batch share
+// one root folder: the walked folder they were found under (absolute, cleaned), or none for a
+// path passed on as it is.
 class FileCollector final : public QObject {
     Q_OBJECT
 public:
@@ -65,14 +67,15 @@ public:
     void cancel();
     bool isBusy() const { return m_worker.joinable() || !m_queue.isEmpty(); }
 
-    // Collects one request on the calling thread, handing each batch of paths to `found`. Gives
-    // what it left out: dropped FIFOs, sockets and devices, and names that are not valid UTF-8.
+    // Collects one request on the calling thread, handing each batch of paths and their root
+    // folder to `found`. Gives what it left out: dropped FIFOs, sockets and devices, and names
+    // that are not valid UTF-8.
     static LeftOutFiles collect(const Request& request, const ReportSink& reports,
-                                const std::function<void(QStringList)>& found,
+                                const std::function<void(QStringList, QString)>& found,
                                 const std::atomic<bool>* cancelled = nullptr);
 
 signals:
-    void found(const QStringList& paths);
+    void found(const QStringList& paths, const QString& rootFolder);
     // `leftOut` is empty for a request that was dropped unserved.
     void requestDone(int kind, const orvane::LeftOutFiles& leftOut);
 

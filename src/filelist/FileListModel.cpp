@@ -43,37 +43,44 @@ void FileListModel::addColumn(const QString& header) {
     endInsertColumns();
 }
 
-void FileListModel::append(const QString& text) {
+void FileListModel::append(const QString& text, const QString& rootFolder) {
     const int row = static_cast<int>(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.append(text);
+    m_rootFolders.append(rootFolder);
     endInsertRows();
 }
 
-void FileListModel::append(const QStringList& texts) {
+void FileListModel::append(const QStringList& texts, const QString& rootFolder) {
     if (texts.isEmpty())
         return;
     const int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(texts.size()) - 1);
     m_rows.append(texts);
+    m_rootFolders.insert(m_rootFolders.size(), texts.size(), rootFolder);
     endInsertRows();
 }
 
-void FileListModel::setText(int row, const QString& text) {
-    m_rows[row] = text;
-    const QModelIndex changed = index(row, 0);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+void FileListModel::swapRows(int first, int second) {
+    m_rows.swapItemsAt(first, second);
+    m_rootFolders.swapItemsAt(first, second);
+    for (int row : {first, second}) {
+        const QModelIndex changed = index(row, 0);
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
+    }
 }
 
 void FileListModel::remove(int row) {
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
+    m_rootFolders.removeAt(row);
     endRemoveRows();
 }
 
 void FileListModel::clear() {
     beginResetModel();
     m_rows.clear();
+    m_rootFolders.clear();
     endResetModel();
 }
 

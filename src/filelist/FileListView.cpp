@@ -42,8 +42,8 @@ void FileListView::add(const QString& text) {
     m_model->append(text);
 }
 
-void FileListView::add(const QStringList& texts) {
-    m_model->append(texts);
+void FileListView::add(const QStringList& texts, const QString& rootFolder) {
+    m_model->append(texts, rootFolder);
 }
 
 int FileListView::count() const {
@@ -60,9 +60,15 @@ QString FileListView::text(int position) const {
     return m_model->text(position - 1);
 }
 
-void FileListView::setText(int position, const QString& text) {
+QString FileListView::rootFolder(int position) const {
     checkPosition(position);
-    m_model->setText(position - 1, text);
+    return m_model->rootFolder(position - 1);
+}
+
+void FileListView::swap(int first, int second) {
+    checkPosition(first);
+    checkPosition(second);
+    m_model->swapRows(first - 1, second - 1);
 }
 
 void FileListView::remove(int position) {

@@ -26,13 +26,19 @@ public:
     FileListModel* rows() const { return m_model; }
 
     void addColumn(const QString& header, int width);
+    // A file added by itself: its row has no root folder.
     void add(const QString& text);
-    void add(const QStringList& texts);
+    // `rootFolder`: see FileListModel::append.
+    void add(const QStringList& texts, const QString& rootFolder = {});
     // Every row's text, top to bottom.
     const QStringList& texts() const { return m_model->texts(); }
+    // Every row's root folder, in the order of texts().
+    const QStringList& rootFolders() const { return m_model->rootFolders(); }
     int count() const;
     QString text(int position) const;
-    void setText(int position, const QString& text);
+    QString rootFolder(int position) const;
+    // The two rows trade places, each with all it carries.
+    void swap(int first, int second);
     void remove(int position);
     void clear();
 

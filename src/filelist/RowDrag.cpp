@@ -39,14 +39,11 @@ void RowDrag::moved(const QPoint& position) {
     if (under == 0 || !m_draggedRow.isValid())
         return;
     const int dragged = m_draggedRow.row() + 1;
-    const QString draggedText = m_list.text(dragged);
-    const QString underText = m_list.text(under);
     // Rows with the same path never swap, and the dragged row itself is no target.
-    if (draggedText == underText)
+    if (m_list.text(dragged) == m_list.text(under))
         return;
     // A swap of the two rows, not a shift of those between them.
-    m_list.setText(dragged, underText);
-    m_list.setText(under, draggedText);
+    m_list.swap(dragged, under);
     m_list.select(under);
     m_draggedRow = m_list.rows()->index(under - 1, 0);
     scrollPastDraggedRow(under);
