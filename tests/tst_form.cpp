@@ -102,7 +102,6 @@ private slots:
     void clearListEmptiesTheList();
     void listPositionsOutsideTheRowsFail();
     void progressBarTextReachesAssistiveTechnology();
-    void browseButtonDoesNothing();
 };
 
 void FormTest::initTestCase() {
@@ -308,7 +307,8 @@ void FormTest::windowLooksAsDesigned() {
     const Controls ui = fx.controls();
     QCOMPARE(window.windowTitle(), QStringLiteral("Orvane"));
     QCOMPARE(window.applicationTitle(), QStringLiteral("Orvane"));
-    QCOMPARE(window.size(), QSize(536, 499));
+    // The designed 536 x 499, and the options row under it.
+    QCOMPARE(window.size(), QSize(536, 534));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -681,16 +681,6 @@ void FormTest::progressBarTextReachesAssistiveTechnology() {
     QCOMPARE(ui.progressBar->percent(), 100.0 / 3);
     QCOMPARE(ui.progressBar->text(), QStringLiteral("Processing: a.pdf"));
     QCOMPARE(ui.progressBar->accessibleDescription(), QStringLiteral("Processing: a.pdf"));
-}
-
-void FormTest::browseButtonDoesNothing() {
-    WindowFixture fx;
-    fx.load();
-    const Controls ui = fx.controls();
-    const QString before = ui.outputFolderEdit->text();
-    ui.browseButton->click();
-    QVERIFY(fx.dialogs.shown.isEmpty());
-    QCOMPARE(ui.outputFolderEdit->text(), before);
 }
 
 QTEST_MAIN(FormTest)

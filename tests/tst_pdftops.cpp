@@ -130,6 +130,8 @@ QString nameOf(Outcome outcome) {
         return QStringLiteral("no result");
     case Outcome::Stopped:
         return QStringLiteral("stopped");
+    case Outcome::Skipped:
+        return QStringLiteral("skipped");
     }
     return QStringLiteral("?");
 }

@@ -1,6 +1,6 @@
 #include "app/ProgressBar.h"
-#include "app/QuitSignals.h"
 #include "app/RunPresenter.h"
+#include "base/QuitSignals.h"
 #include "convert/ConverterArguments.h"
 #include "filelist/FileListView.h"
 #include "support/PdfMaker.h"
@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -79,6 +81,8 @@ private slots:
     void stopByEscape();
     void summaryWithoutClicks_data();
     void summaryWithoutClicks();
+    void storedOptionsReachTheRunAndSkippedFilesAreSummed();
+    void subFoldersKeptForAnAddedFolderOnly();
     void notificationWhenTheWindowIsAway_data();
     void notificationWhenTheWindowIsAway();
     void addFolderDuringARunThenDeleteAndClear();
@@ -205,6 +209,73 @@ void TestRunWindow::summaryWithoutClicks() {
         expected += failed[i] + QStringLiteral("\n    ") + reasons[i] + QLatin1Char('\n');
     expected += QStringLiteral("\n1 of 4 files converted.");
     QCOMPARE(done.details, expected);
+}
+
+// The options stored by the dialog count from the next run; a run that skips files says which
+// ones in the details of its end box and shows no failure for them.
+void TestRunWindow::storedOptionsReachTheRunAndSkippedFilesAreSummed() {
+    WindowFixture fx;
+    fx.writeSettingsFile("[Orvane]\nJobs=1\nPostScriptLevel=3\nExistingResults=skip\n");
+    QTemporaryDir out;
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    Controls ui = fx.controls();
+    QStringList sources;
+    for (const QString name : {"a.pdf", "b.pdf"}) {
+        QVERIFY(QFile::copy(pdf("plain.pdf"), out.filePath(name)));
+        QFile source(out.filePath(name));
+        QVERIFY(source.open(QIODevice::ReadWrite));
+        QVERIFY(source.setFileTime(QDateTime::currentDateTime().addSecs(-100),
+                                   QFileDevice::FileModificationTime));
+        sources.append(out.filePath(name));
+    }
+    window.addFiles(sources);
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.dialogs.messages().size(), 1);
+    QCOMPARE(fx.dialogs.messages().last().text, QStringLiteral("Done."));
+    QVERIFY(fx.dialogs.messages().last().details.isEmpty());
+    QFile result(out.filePath("a.ps"));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QVERIFY(result.readAll().contains("\n%%LanguageLevel: 3\n"));
+
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.dialogs.messages().size(), 2);
+    const ScriptedDialogs::Shown done = fx.dialogs.messages().last();
+    QCOMPARE(done.text, QStringLiteral("Done."));
+    QCOMPARE(done.details, QStringLiteral("Skipped, as their results are newer than the PDF:\n") +
+                               sources.join(QLatin1Char('\n')) +
+                               QStringLiteral("\n\n0 of 2 files converted, 2 skipped."));
+}
+
+// Files from "Add All" keep their place in the tree; a file added by itself lands flat.
+void TestRunWindow::subFoldersKeptForAnAddedFolderOnly() {
+    WindowFixture fx;
+    fx.writeSettingsFile("[Orvane]\nJobs=2\nKeepSubFolders=1\n");
+    QTemporaryDir in;
+    QTemporaryDir out;
+    QVERIFY(QDir().mkpath(in.filePath("a/b")));
+    QVERIFY(QFile::copy(pdf("plain.pdf"), in.filePath("top.pdf")));
+    QVERIFY(QFile::copy(pdf("plain.pdf"), in.filePath("a/b/x.pdf")));
+    QTemporaryDir loose;
+    QVERIFY(QFile::copy(pdf("plain.pdf"), loose.filePath("alone.pdf")));
+    MainWindow& window = loadConvertingInto(fx, out.path());
+    Controls ui = fx.controls();
+    fx.dialogs.inputAnswers.enqueue(QStringLiteral("pdf"));
+    fx.dialogs.folderAnswers.enqueue(in.path());
+    ui.addFolderButton->click();
+    QVERIFY(waitUntilIdle(window));
+    window.addFiles({loose.filePath("alone.pdf")});
+    ui.convertButton->click();
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(fx.dialogs.messages().size(), 1);
+    QCOMPARE(fx.dialogs.messages().last().text, QStringLiteral("Done."));
+    QStringList results;
+    QDirIterator it(out.path(), {"*.ps"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        results.append(QDir(out.path()).relativeFilePath(it.next()));
+    results.sort();
+    QCOMPARE(results, (QStringList{"a/b/x.ps", "alone.ps", "top.ps"}));
 }
 
 void TestRunWindow::notificationWhenTheWindowIsAway_data() {

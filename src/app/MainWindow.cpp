@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
 
+#include "app/OptionsDialog.h"
 #include "app/ProgressBar.h"
 #include "app/RunPresenter.h"
 #include "base/CursorFile.h"
 #include "base/ErrorReport.h"
 #include "base/ReportPlaces.h"
+#include "convert/OutputOptions.h"
 #include "filelist/AddFiles.h"
 #include "filelist/AddFolder.h"
 #include "filelist/FileCollector.h"
@@ -12,6 +14,7 @@
 #include "filelist/RowDrag.h"
 #include "filelist/SampleFiles.h"
 #include "fs/FileTests.h"
+#include "fs/FolderPicker.h"
 #include "fs/PathHelpers.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -40,6 +44,14 @@ namespace {
 QRect twips(int left, int top, int width, int height) {
     return {left / 15, top / 15, width / 15, height / 15};
 }
+
+// The designed form, and one row under it for the output options: as tall as the designed
+// buttons, with the designed spacing above and below.
+constexpr int kDesignedWidth = 8040 / 15;
+constexpr int kDesignedHeight = 7485 / 15;
+constexpr int kSpacing = 8;
+constexpr int kOptionsRowHeight = 405 / 15;
+constexpr int kOptionsButtonWidth = 1800 / 15;
 
 QFont designFont(double points) {
     QFont font(QStringLiteral("Arial"));
@@ -65,6 +77,8 @@ MainWindow::MainWindow(const Environment& environment, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // Its signals reach the window, so it goes while the window is whole.
+    delete m_optionsDialog;
     // The run and the searches end before the controls they report to.
     delete m_runPresenter;
     delete m_collector;
@@ -72,7 +86,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::createControls() {
     setWindowTitle(QStringLiteral("Form1"));
-    setFixedSize(8040 / 15, 7485 / 15);
+    setFixedSize(kDesignedWidth, kDesignedHeight + kOptionsRowHeight + kSpacing);
     setFont(designFont(9));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -157,6 +171,20 @@ void MainWindow::createControls() {
     // The folder frame is drawn after the options so it stays between them.
     m_outputFolderGroup->raise();
 
+    const int right = m_progressBar->geometry().right() + 1;
+    const int rowTop = kDesignedHeight;
+    m_optionsButton = makeButton(
+        QStringLiteral("optionsButton"), QStringLiteral("Options…"), this,
+        QRect(right - kOptionsButtonWidth, rowTop, kOptionsButtonWidth, kOptionsRowHeight));
+    m_optionsButton->setAccessibleName(QStringLiteral("Output options"));
+    m_optionsSummary = new QLabel(this);
+    m_optionsSummary->setObjectName(QStringLiteral("optionsSummary"));
+    m_optionsSummary->setTextFormat(Qt::PlainText);
+    m_optionsSummary->setGeometry(m_progressBar->x(), rowTop,
+                                  m_optionsButton->x() - kSpacing - m_progressBar->x(),
+                                  kOptionsRowHeight);
+    m_optionsSummary->setAccessibleName(QStringLiteral("Output options in use"));
+
     setTabOrder(m_fileList, m_askPasswordCheck);
     setTabOrder(m_askPasswordCheck, m_addFilesButton);
     setTabOrder(m_addFilesButton, m_addFolderButton);
@@ -167,6 +195,7 @@ void MainWindow::createControls() {
     setTabOrder(m_outputFolderEdit, m_browseButton);
     setTabOrder(m_browseButton, m_saveToFolderOption);
     setTabOrder(m_saveToFolderOption, m_saveBesideSourceOption);
+    setTabOrder(m_saveBesideSourceOption, m_optionsButton);
 }
 
 void MainWindow::wireControls() {
@@ -185,6 +214,8 @@ void MainWindow::wireControls() {
     connect(m_convertButton, &QPushButton::clicked, this, &MainWindow::startOrStop);
     connect(m_clearButton, &QPushButton::clicked, this, &MainWindow::clearList);
     connect(m_samplesButton, &QPushButton::clicked, this, &MainWindow::loadSamples);
+    connect(m_browseButton, &QPushButton::clicked, this, &MainWindow::browseForOutputFolder);
+    connect(m_optionsButton, &QPushButton::clicked, this, &MainWindow::openOptions);
 
     connect(m_fileList, &FileListView::keyDown, this, [this](int key) {
         if (key == Qt::Key_Delete)
@@ -200,7 +231,10 @@ void MainWindow::wireControls() {
         [](const QMimeData* offered, bool* accept) { *accept = !droppedPaths(offered).isEmpty(); });
     connect(m_fileList, &FileListView::dropped, this, &MainWindow::dropFiles);
 
-    connect(m_collector, &FileCollector::found, this, &MainWindow::addFiles);
+    connect(m_collector, &FileCollector::found, this,
+            [this](const QStringList& paths, const QString& rootFolder) {
+                m_fileList->add(paths, rootFolder);
+            });
     connect(m_collector, &FileCollector::requestDone, this,
             [this](int kind, const LeftOutFiles& leftOut) {
                 m_activity.end(static_cast<Activity::Kind>(kind));
@@ -261,6 +295,8 @@ void MainWindow::load() {
         step(146, [&] { m_outputFolderGroup->setEnabled(true); });
     else
         step(148, [&] { m_outputFolderGroup->setEnabled(false); });
+    // Outside the steps: stored options that cannot be read are their defaults, never a failure.
+    showOptionsSummary();
 }
 
 void MainWindow::showCentered() {
@@ -400,6 +436,41 @@ void MainWindow::dropFiles(const QMimeData* dropped) {
     m_collector->enqueue(std::move(request));
 }
 
+void MainWindow::browseForOutputFolder() {
+    const QString chosen =
+        BrowseForFolder(m_env.dialogs, this, kOutputFolderInstruction, m_outputFolderEdit->text());
+    // The box's own handler stores it, as it does a typed folder.
+    if (!chosen.isEmpty())
+        m_outputFolderEdit->setText(chosen);
+}
+
+void MainWindow::openOptions() {
+    if (m_optionsDialog) {
+        m_optionsDialog->raise();
+        m_optionsDialog->activateWindow();
+        return;
+    }
+    // Window-modal without an event loop of its own; each change is stored as it is made.
+    m_optionsDialog = new OptionsDialog(m_env.settings, this);
+    m_optionsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_optionsDialog, &OptionsDialog::optionsChanged, this, &MainWindow::showOptionsSummary);
+    connect(m_optionsDialog, &QDialog::finished, this, [this] {
+        // Closed, and deleted later: the next click opens a new one.
+        m_optionsDialog = nullptr;
+        showOptionsSummary();
+    });
+    m_optionsDialog->open();
+}
+
+void MainWindow::showOptionsSummary() {
+    const QString summary = optionsSummary(readOutputOptions(m_env.settings));
+    m_optionsSummary->setText(m_optionsSummary->fontMetrics().elidedText(
+        summary, Qt::ElideRight, m_optionsSummary->width()));
+    // The whole line for whoever cannot see the end of it.
+    m_optionsSummary->setToolTip(summary);
+    m_optionsSummary->setAccessibleDescription(summary);
+}
+
 void MainWindow::startOrStop() {
     if (m_runPresenter->isRunning()) {
         m_runPresenter->stop();
@@ -407,10 +478,12 @@ void MainWindow::startOrStop() {
     }
     RunChoices choices;
     choices.sources = m_fileList->texts();
+    choices.roots = m_fileList->rootFolders();
     choices.askPasswords = m_askPasswordCheck->isChecked();
     choices.saveToOutputFolder = m_saveToFolderOption->isChecked();
     choices.saveBesideSource = m_saveBesideSourceOption->isChecked();
     choices.outputFolder = m_outputFolderEdit->text();
+    choices.output = readOutputOptions(m_env.settings);
     choices.parallelJobs = m_env.settings.jobs();
     choices.limits = {m_env.settings.fileTimeLimit(), m_env.settings.fileMemoryLimit()};
     m_runPresenter->start(choices);
@@ -436,6 +509,8 @@ void MainWindow::loadSamples() {
 
 void MainWindow::activityChanged() {
     setMousePointer(m_activity.isIdle() ? pointer::Default : pointer::Hourglass);
+    // A run reads the options once, at its start.
+    m_optionsButton->setEnabled(!m_activity.is(Activity::Converting));
 }
 
 void MainWindow::setMousePointer(int value) {

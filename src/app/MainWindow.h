@@ -6,12 +6,14 @@
 #include "base/Settings.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMimeData;
 class QPushButton;
@@ -21,6 +23,7 @@ namespace orvane {
 
 class FileCollector;
 class FileListView;
+class OptionsDialog;
 class ProgressBar;
 class RowDrag;
 class RunPresenter;
@@ -44,6 +47,8 @@ public:
     static inline const QString kHomePage = QStringLiteral("https://orvane.example/");
     static inline const QString kStartCaption = QStringLiteral("Start Converting To PS");
     static inline const QString kStopCaption = QStringLiteral("Stop Converting");
+    static inline const QString kOutputFolderInstruction =
+        QStringLiteral("Choose the folder for the results");
 
     explicit MainWindow(const Environment& environment, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -88,6 +93,9 @@ private:
     void loadSamples();
     void removeSelectedRow();
     void dropFiles(const QMimeData* dropped);
+    void browseForOutputFolder();
+    void openOptions();
+    void showOptionsSummary();
 
     void saveOptionClicked();
     void setOptionSelected(QRadioButton* option, bool selected);
@@ -118,6 +126,9 @@ private:
     QPushButton* m_browseButton = nullptr;
     QRadioButton* m_saveToFolderOption = nullptr;
     QRadioButton* m_saveBesideSourceOption = nullptr;
+    QLabel* m_optionsSummary = nullptr;
+    QPushButton* m_optionsButton = nullptr;
+    QPointer<OptionsDialog> m_optionsDialog;
 
     FileCollector* m_collector = nullptr;
     RowDrag* m_rowDrag = nullptr;
