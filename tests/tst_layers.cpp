@@ -6,19 +6,38 @@
 namespace {
 
 // The folders of src/ from the ground up; each may include only its own and those below it.
-const QStringList kLayers = {QStringLiteral("base"), QStringLiteral("fs"),
-                             QStringLiteral("convert"), QStringLiteral("filelist"),
-                             QStringLiteral("app")};
+// Folders of one rank stand side by side and never include each other: the window and the
+// command line both drive the engine, neither the other.
+const QList<QStringList> kLayers = {{QStringLiteral("base")},
+                                    {QStringLiteral("fs")},
+                                    {QStringLiteral("convert")},
+                                    {QStringLiteral("filelist")},
+                                    {QStringLiteral("app"), QStringLiteral("cli")}};
 
 QString sourceTree() {
     return QStringLiteral(ORVANE_SOURCE_TREE "/src");
 }
 
 // The layer of a path below src/ ("convert/ResultPath.h"); main.cpp stands above them all.
+QString folderOf(const QString& relative) {
+    return relative.section(QLatin1Char('/'), 0, 0);
+}
+
 qsizetype layerOf(const QString& relative) {
     if (relative == QLatin1String("main.cpp"))
         return kLayers.size();
-    return kLayers.indexOf(relative.section(QLatin1Char('/'), 0, 0));
+    for (qsizetype rank = 0; rank < kLayers.size(); ++rank) {
+        if (kLayers.at(rank).contains(folderOf(relative)))
+            return rank;
+    }
+    return -1;
+}
+
+// An include of one of our files (a path below src/) that the layers allow.
+bool mayInclude(const QString& file, const QString& target) {
+    const qsizetype from = layerOf(file);
+    const qsizetype to = layerOf(target);
+    return to < from || (to == from && folderOf(target) == folderOf(file));
 }
 
 struct Include {
@@ -82,7 +101,7 @@ void TestLayers::noIncludeReachesUp() {
             // System and Qt headers have no layer of ours.
             if (!include.target.contains(QLatin1Char('/')) || target < 0)
                 continue;
-            if (target > layerOf(file))
+            if (!mayInclude(file, include.target))
                 upward.append(QStringLiteral("%1:%2 includes %3")
                                   .arg(include.file)
                                   .arg(include.line)
@@ -99,12 +118,13 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::addColumn<QStringList>("allowedIn");
     const QStringList processes{QStringLiteral("convert/ProcessRunner.cpp")};
     const QStringList quitSignals{QStringLiteral("convert/ProcessRunner.cpp"),
-                                  QStringLiteral("app/QuitSignals.cpp")};
+                                  QStringLiteral("base/QuitSignals.cpp")};
     const QStringList descriptors{
         QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
         QStringLiteral("convert/SourceFile.cpp"),    QStringLiteral("convert/Decryption.cpp"),
-        QStringLiteral("app/QuitSignals.cpp"),       QStringLiteral("fs/FileTests.cpp"),
-        QStringLiteral("fs/FolderWalker.cpp")};
+        QStringLiteral("base/QuitSignals.cpp"),      QStringLiteral("fs/FileTests.cpp"),
+        QStringLiteral("fs/FolderWalker.cpp"),       QStringLiteral("cli/Terminal.cpp")};
+    const QStringList terminal{QStringLiteral("cli/Terminal.cpp")};
     const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
                               QStringLiteral("fs/FolderWalker.cpp")};
     QTest::newRow("spawn.h") << "spawn.h" << processes;
@@ -116,6 +136,7 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::newRow("fcntl.h") << "fcntl.h" << descriptors;
     QTest::newRow("sys/stat.h") << "sys/stat.h" << descriptors;
     QTest::newRow("dirent.h") << "dirent.h" << folders;
+    QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal;
 }
 
 void TestLayers::platformCallsStayInTheirFiles() {
@@ -132,7 +153,8 @@ void TestLayers::platformCallsStayInTheirFiles() {
     }
 }
 
-// The check itself must catch what it is for: an include from fs/ up into app/.
+// The check itself must catch what it is for: an include from fs/ up into app/, and one between
+// the window and the command line either way.
 void TestLayers::theCheckSeesAnUpwardInclude() {
     QVERIFY(layerOf(QStringLiteral("app/MainWindow.h")) >
             layerOf(QStringLiteral("fs/FolderWalker.cpp")));
@@ -140,6 +162,19 @@ void TestLayers::theCheckSeesAnUpwardInclude() {
             layerOf(QStringLiteral("convert/BatchConversion.cpp")));
     QCOMPARE(layerOf(QStringLiteral("main.cpp")), kLayers.size());
     QCOMPARE(layerOf(QStringLiteral("elsewhere/x.h")), qsizetype(-1));
+    QCOMPARE(layerOf(QStringLiteral("cli/CommandLine.cpp")),
+             layerOf(QStringLiteral("app/Application.cpp")));
+
+    QVERIFY(!mayInclude(QStringLiteral("fs/FolderWalker.cpp"), QStringLiteral("app/MainWindow.h")));
+    QVERIFY(!mayInclude(QStringLiteral("cli/CommandLine.cpp"), QStringLiteral("app/MainWindow.h")));
+    QVERIFY(!mayInclude(QStringLiteral("app/Application.cpp"), QStringLiteral("cli/ConsoleRun.h")));
+    QVERIFY(!mayInclude(QStringLiteral("convert/FileConversion.cpp"),
+                        QStringLiteral("cli/ConvertPlan.h")));
+    QVERIFY(mayInclude(QStringLiteral("cli/ConvertPlan.cpp"),
+                       QStringLiteral("filelist/FileCollector.h")));
+    QVERIFY(mayInclude(QStringLiteral("cli/ConsoleRun.cpp"), QStringLiteral("cli/Console.h")));
+    QVERIFY(mayInclude(QStringLiteral("main.cpp"), QStringLiteral("cli/CommandLine.h")));
+    QVERIFY(mayInclude(QStringLiteral("main.cpp"), QStringLiteral("app/Application.h")));
 }
 
 QTEST_GUILESS_MAIN(TestLayers)

@@ -1,8 +1,8 @@
 #include "app/Application.h"
 
 #include "app/MainWindow.h"
-#include "app/QuitSignals.h"
 #include "base/QtDialogs.h"
+#include "base/QuitSignals.h"
 
 #include <QApplication>
 

@@ -67,28 +67,13 @@ void RunPresenter::start(const RunChoices& choices) {
     const SaveTarget target = choices.saveToOutputFolder ? SaveTarget::OutputFolder
                               : choices.saveBesideSource ? SaveTarget::BesideSource
                                                          : SaveTarget::BareName;
-    QStringList results;
-    results.reserve(choices.sources.size());
-    for (const QString& source : choices.sources) {
-        QString result;
-        const QString root = choices.roots.value(results.size());
-        step(136, [&] {
-            result = resultPathFor(source, root, target, choices.outputFolder, choices.output);
-        });
-        results.append(result);
-    }
-    const bool keepTree = choices.output.keepSubFolders && target == SaveTarget::OutputFolder;
-    const QList<PlannedResult> plan = planResults(choices.sources, results);
-    QList<ConversionJob> jobs;
-    jobs.reserve(choices.sources.size());
-    m_numbered.clear();
-    m_numbered.reserve(choices.sources.size());
-    for (qsizetype i = 0; i < choices.sources.size(); ++i) {
-        jobs.append({choices.sources[i], plan[i].result, choices.askPasswords, plan[i].refusal,
-                     choices.output.postScript, choices.output.existing,
-                     keepTree ? choices.outputFolder : QString()});
-        m_numbered.append(plan[i].numbered);
-    }
+    RunPlan plan;
+    step(136, [&] {
+        plan = planRun(choices.sources, choices.roots, target, choices.outputFolder, choices.output,
+                       choices.askPasswords);
+    });
+    m_numbered = plan.numbered;
+    QList<ConversionJob> jobs = std::move(plan.jobs);
 
     m_failures.clear();
     m_renamed.clear();

@@ -2,6 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "convert/BatchConversion.h"
+#include "convert/RunPlan.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -88,7 +88,7 @@ void BatchConversion::startFile(int index) {
     if (!alive || m_stopped)
         return;
     if (!job.refusal.isEmpty()) {
-        fileEnded(nullptr, index, Outcome::NoResult, job.refusal);
+        conversionEnded(nullptr, index, Outcome::NoResult, job.refusal);
         return;
     }
     QString password;
@@ -109,12 +109,12 @@ void BatchConversion::startFile(int index) {
     connect(conversion, &FileConversion::converterDone, this, &BatchConversion::scheduleStartMore);
     connect(conversion, &FileConversion::finished, this,
             [this, conversion, index](Outcome outcome, const QString& reason) {
-                fileEnded(conversion, index, outcome, reason);
+                conversionEnded(conversion, index, outcome, reason);
             });
     conversion->start(job, password);
 }
 
-void BatchConversion::fileEnded(FileConversion* conversion, int index, Outcome outcome,
+void BatchConversion::conversionEnded(FileConversion* conversion, int index, Outcome outcome,
                                 const QString& reason) {
     QStringList paths;
     if (conversion) {
@@ -129,6 +129,9 @@ void BatchConversion::fileEnded(FileConversion* conversion, int index, Outcome o
     ++m_done;
     m_results[index] = {true, outcome, reason, paths};
     const QPointer<BatchConversion> alive(this);
+    emit fileEnded(index);
+    if (!alive)
+        return;
     emit progress(m_done, total());
     if (!alive)
         return;

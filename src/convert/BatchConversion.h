@@ -53,6 +53,8 @@ public:
 signals:
     // A file's turn has come (before its password is asked).
     void fileStarted(int index);
+    // File `index` has ended, as it happened; its end is told in list order by fileFinished.
+    void fileEnded(int index);
     // A converter has ended; `done` files of the run have, in whatever order.
     void progress(int done, int total);
     // A file is done; `reason` says why it gave no result. Told in list order.
@@ -73,7 +75,8 @@ private:
     int convertersHeld() const;
     void startFile(int index);
     // `conversion` is null for a job refused before any converter ran.
-    void fileEnded(FileConversion* conversion, int index, Outcome outcome, const QString& reason);
+    void conversionEnded(FileConversion* conversion, int index, Outcome outcome,
+                         const QString& reason);
     void tellEnds();
     void scheduleStartMore();
     void finishIfDone();

@@ -1,4 +1,4 @@
-#include "app/QuitSignals.h"
+#include "base/QuitSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,0 +1,151 @@
+#include "cli/CommandLine.h"
+
+#include "base/QuitSignals.h"
+#include "cli/Console.h"
+#include "cli/ConsoleRun.h"
+#include "cli/ConvertPlan.h"
+#include "cli/ConvertRequest.h"
+#include "cli/Terminal.h"
+#include "fs/FileTests.h"
+#include "fs/PathHelpers.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLoggingCategory>
+
+#include <string_view>
+
+namespace orvane {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const QString kUsage = QStringLiteral("Usage: orvane --convert [options] FILE|FOLDER…");
+
+int usageError(const QString& message) {
+    writeStandardError(
+        QStringLiteral("orvane: %1\nTry 'orvane --help' for more information.\n").arg(message));
+    return kUsageError;
+}
+
+// The parser's own usage line names neither --convert nor the program as people call it.
+QString helpText(const QCommandLineParser& parser) {
+    const QString generated = parser.helpText();
+    const qsizetype firstLineEnd = generated.indexOf(QLatin1Char('\n'));
+    return kUsage + (firstLineEnd < 0 ? QStringLiteral("\n") : generated.mid(firstLineEnd)) +
+           QStringLiteral("\nExit codes:\n"
+                          "  0    every file converted or skipped\n"
+                          "  1    some files failed\n"
+                          "  2    usage error; nothing written\n"
+                          "  130  stopped by Ctrl+C (143: by SIGTERM); partial results removed\n");
+}
+
+// A step of the engine that failed in a way no file's reason covers: told as the window's
+// report box would tell it.
+void reportOnStandardError(const QString& tag, const QString& description, int line) {
+    writeStandardError(
+        QStringLiteral("orvane: %1 (%2at line %3)\n").arg(description, tag).arg(line));
+}
+
+} // namespace
+
+bool wantsCommandLine(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--")
+            break;
+        if (argument == "--convert" || argument == "--help" || argument == "-h" ||
+            argument == "--version" || argument == "-v")
+            return true;
+    }
+    return false;
+}
+
+int runCommandLine(QCoreApplication& app) {
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    // The PDF library tells the details of every damaged file as debug output; standard error is
+    // for the lines a script reads. QT_LOGGING_RULES still brings them back.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Converts PDF files to PostScript with pdftops, without the window."));
+    addConvertOptions(parser);
+    if (!parser.parse(app.arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        writeStandardOutput(helpText(parser).toLocal8Bit());
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        writeStandardOutput(
+            QStringLiteral("orvane %1\n").arg(QStringLiteral(ORVANE_VERSION)).toLocal8Bit());
+        return 0;
+    }
+    if (!parser.isSet(QStringLiteral("convert")))
+        return usageError(QStringLiteral("nothing to do without --convert"));
+
+    const ConvertRequestOrError read = readConvertRequest(parser);
+    if (!read.request)
+        return usageError(read.error);
+    const ConvertRequest& request = *read.request;
+    for (const QString& path : request.paths) {
+        if (!PathExists(path))
+            return usageError(QStringLiteral("%1: no such file or folder").arg(path));
+    }
+    if (!request.outputFolder.isEmpty() && PathExists(request.outputFolder) &&
+        !IsFolder(request.outputFolder))
+        return usageError(QStringLiteral("%1: not a folder").arg(request.outputFolder));
+
+    QString password;
+    if (!request.passwordFile.isEmpty()) {
+        const std::optional<QString> line = readPasswordFile(request.passwordFile);
+        if (!line)
+            return usageError(
+                QStringLiteral("%1: cannot read the password file").arg(request.passwordFile));
+        password = *line;
+    }
+
+    const SourceList list = collectSources(request, reportOnStandardError);
+    if (!list.notRegular.isEmpty())
+        return usageError(QStringLiteral("%1: not a regular file").arg(list.notRegular.first()));
+    if (list.sources.isEmpty())
+        return usageError(request.extension == QLatin1String("*")
+                              ? QStringLiteral("no file found")
+                              : QStringLiteral("no .%1 file found").arg(request.extension));
+    if (!request.outputFolder.isEmpty() && !QDir().mkpath(request.outputFolder)) {
+        writeStandardError(
+            QStringLiteral("orvane: %1: cannot make the folder\n").arg(request.outputFolder));
+        return kUsageError;
+    }
+    for (const QString& name : list.badNames)
+        writeStandardError(
+            QStringLiteral("orvane: %1: skipped, as its name is not valid UTF-8\n").arg(name));
+
+    ConsoleStyle style;
+    style.json = request.json;
+    style.quiet = request.quiet;
+    style.terminal = standardErrorIsTerminal();
+    style.columns = style.terminal ? standardErrorColumns() : 0;
+    ConsoleRun run(companionPath(QCoreApplication::applicationDirPath(), QStringLiteral("pdftops")),
+                   planJobs(request, list), style);
+    run.setFailedBefore(int(list.badNames.size()));
+    BatchConversion& batch = run.batch();
+    batch.setParallelJobs(request.jobs);
+    batch.setLimits(ConversionLimits{});
+    batch.setReportSink(reportOnStandardError);
+    // The password goes to the engine only, which decrypts in memory: never onto a command line.
+    batch.setPasswordQuestion([password](const QString&) { return password; });
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &run, &ConsoleRun::stopBySignal);
+    QObject::connect(&run, &ConsoleRun::ended, &app,
+                     [](int code) { QCoreApplication::exit(code); });
+    run.start();
+    return QCoreApplication::exec();
+}
+
+} // namespace orvane

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace orvane {
+
+// Text for the user and for scripts, written at once: a script reading a pipe sees each line as
+// soon as it is said, and nothing is lost when the program ends by a signal.
+void writeStandardError(const QString& text);
+void writeStandardOutput(const QByteArray& bytes);
+
+} // namespace orvane

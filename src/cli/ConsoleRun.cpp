@@ -1,0 +1,195 @@
+#include "cli/ConsoleRun.h"
+
+#include "cli/Console.h"
+#include "fs/PathHelpers.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// The "%%Page:" comments of a PostScript file, read in large pieces: results run to gigabytes.
+int pageComments(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    static const QByteArray mark = QByteArrayLiteral("\n%%Page:");
+    QByteArray data = QByteArrayLiteral("\n"); // the first line starts a line too
+    int pages = 0;
+    for (;;) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        data += piece;
+        for (qsizetype at = data.indexOf(mark); at >= 0; at = data.indexOf(mark, at + 1))
+            ++pages;
+        // A mark cut in two is found whole with the next piece.
+        data = data.right(mark.size() - 1);
+    }
+    return pages;
+}
+
+QString signalName(int number) {
+    switch (number) {
+    case 1:
+        return QStringLiteral("SIGHUP");
+    case 2:
+        return QStringLiteral("SIGINT");
+    case 15:
+        return QStringLiteral("SIGTERM");
+    default:
+        return QStringLiteral("signal %1").arg(number);
+    }
+}
+
+} // namespace
+
+ConsoleRun::ConsoleRun(QString converter, QList<ConversionJob> jobs, ConsoleStyle style,
+                       QObject* parent)
+    : QObject(parent), m_run(new BatchConversion(std::move(converter), std::move(jobs), this)),
+      m_style(style), m_clocks(m_run->total()), m_seconds(m_run->total()) {
+    connect(m_run, &BatchConversion::fileStarted, this, &ConsoleRun::fileStarted);
+    connect(m_run, &BatchConversion::fileEnded, this, [this](int index) {
+        m_seconds[index] = double(m_clocks.at(index).elapsed()) / 1000.0;
+    });
+    connect(m_run, &BatchConversion::fileFinished, this, &ConsoleRun::fileFinished);
+    connect(m_run, &BatchConversion::finished, this, &ConsoleRun::finished);
+}
+
+ConsoleRun::~ConsoleRun() = default;
+
+void ConsoleRun::start() {
+    m_run->start();
+}
+
+void ConsoleRun::stopBySignal(int number) {
+    if (m_signal)
+        return;
+    m_signal = number;
+    if (m_run->isRunning())
+        m_run->stop();
+    else
+        finished();
+}
+
+void ConsoleRun::fileStarted(int index) {
+    m_clocks[index].start();
+    ++m_started;
+    if (m_style.terminal && !m_style.quiet)
+        drawLine(QStringLiteral("%1/%2 %3")
+                     .arg(m_started)
+                     .arg(m_run->total())
+                     .arg(FileNameOfPath(m_run->jobs().at(index).source)));
+}
+
+void ConsoleRun::fileFinished(int index, Outcome outcome, const QString& reason) {
+    const ConversionJob& job = m_run->jobs().at(index);
+    if (m_style.json)
+        writeJson(index, outcome, reason);
+    if (outcome == Outcome::NoResult)
+        ++m_failed;
+    if (!m_style.terminal && !m_style.quiet) {
+        QString said;
+        switch (outcome) {
+        case Outcome::Converted:
+            said = QStringLiteral("converted");
+            break;
+        case Outcome::Skipped:
+            said = QStringLiteral("skipped, its result is newer");
+            break;
+        case Outcome::NoResult:
+            said = QStringLiteral("FAILED: ") + reason;
+            break;
+        case Outcome::Stopped:
+            said = QStringLiteral("stopped");
+            break;
+        }
+        writeLine(QStringLiteral("%1/%2 %3: %4")
+                      .arg(index + 1)
+                      .arg(m_run->total())
+                      .arg(FileNameOfPath(job.source), said));
+    }
+    if (outcome == Outcome::NoResult)
+        writeLine(QStringLiteral("orvane: %1: %2").arg(job.source, reason));
+}
+
+void ConsoleRun::writeJson(int index, Outcome outcome, const QString& reason) {
+    const ConversionJob& job = m_run->jobs().at(index);
+    const bool ok = outcome == Outcome::Converted || outcome == Outcome::Skipped;
+    const QStringList results = m_run->resultsOf(index);
+    int pages = 0;
+    QJsonObject object;
+    object.insert(QStringLiteral("source"), job.source);
+    if (job.options.eps) {
+        object.insert(QStringLiteral("result"), QJsonArray::fromStringList(results));
+        if (outcome == Outcome::Converted)
+            pages = int(results.size());
+    } else {
+        // A numbered result stands under another name than planned.
+        const QString result = results.value(0, job.result);
+        object.insert(QStringLiteral("result"), result);
+        if (outcome == Outcome::Converted)
+            pages = pageComments(result);
+    }
+    object.insert(QStringLiteral("ok"), ok);
+    object.insert(QStringLiteral("reason"), ok ? QString() : reason);
+    object.insert(QStringLiteral("pages"), pages);
+    object.insert(QStringLiteral("seconds"), m_seconds.at(index));
+    object.insert(QStringLiteral("skipped"), outcome == Outcome::Skipped);
+    writeStandardOutput(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void ConsoleRun::finished() {
+    if (std::exchange(m_over, true))
+        return;
+    clearLine();
+    const int total = m_run->total();
+    const int converted = m_run->convertedCount();
+    const int skipped = m_run->skippedCount();
+    QString counts = QStringLiteral("%1 of %2 files converted").arg(converted).arg(total);
+    if (skipped > 0)
+        counts += QStringLiteral(", %1 skipped").arg(skipped);
+    if (m_failed > 0)
+        counts += QStringLiteral(", %1 failed").arg(m_failed);
+    if (m_signal) {
+        writeLine(QStringLiteral("orvane: stopped by %1; %2, partial results removed.")
+                      .arg(signalName(m_signal), counts));
+        emit ended(128 + m_signal);
+        return;
+    }
+    if (!m_style.quiet)
+        writeLine(counts + QLatin1Char('.'));
+    emit ended(m_failed > 0 || m_failedBefore > 0 ? 1 : 0);
+}
+
+void ConsoleRun::drawLine(const QString& text) {
+    // A line that wraps could not be redrawn in place.
+    QString shown = text;
+    if (m_style.columns > 1 && shown.size() >= m_style.columns)
+        shown = shown.left(m_style.columns - 2) + QChar(0x2026);
+    m_line = shown;
+    writeStandardError(QStringLiteral("\r\x1b[K") + shown);
+}
+
+void ConsoleRun::clearLine() {
+    if (m_line.isEmpty())
+        return;
+    writeStandardError(QStringLiteral("\r\x1b[K"));
+    m_line.clear();
+}
+
+void ConsoleRun::writeLine(const QString& text) {
+    const QString line = m_line;
+    clearLine();
+    writeStandardError(text + QLatin1Char('\n'));
+    if (!line.isEmpty())
+        drawLine(line);
+}
+
+} // namespace orvane

@@ -1,0 +1,54 @@
+#include "cli/ConvertPlan.h"
+
+#include "convert/RunPlan.h"
+#include "filelist/FileCollector.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace orvane {
+
+namespace {
+
+QString absoluteClean(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+SourceList collectSources(const ConvertRequest& request, const ReportSink& reports) {
+    FileCollector::Request collect;
+    // A folder argument is walked, anything else passed on, as for a drop on the window.
+    for (const QString& path : request.paths)
+        collect.entries.append({absoluteClean(path), FileCollector::Entry::Dropped});
+    collect.pattern = QStringLiteral("*.") + request.extension;
+
+    SourceList list;
+    QSet<QString> seen;
+    const LeftOutFiles leftOut = FileCollector::collect(
+        collect, reports, [&](const QStringList& paths, const QString& rootFolder) {
+            for (const QString& path : paths) {
+                const QString source = absoluteClean(path);
+                if (seen.contains(source))
+                    continue;
+                seen.insert(source);
+                list.sources.append(source);
+                list.roots.append(rootFolder);
+            }
+        });
+    list.notRegular = leftOut.notRegular;
+    list.badNames = leftOut.badNames;
+    return list;
+}
+
+QList<ConversionJob> planJobs(const ConvertRequest& request, const SourceList& list) {
+    const bool toFolder = !request.outputFolder.isEmpty();
+    const SaveTarget target = toFolder ? SaveTarget::OutputFolder : SaveTarget::BesideSource;
+    const QString outputFolder = toFolder ? absoluteClean(request.outputFolder) : QString();
+    return planRun(list.sources, list.roots, target, outputFolder, request.output,
+                   !request.passwordFile.isEmpty())
+        .jobs;
+}
+
+} // namespace orvane

@@ -1,0 +1,243 @@
+#include "cli/ConvertRequest.h"
+
+#include "base/Settings.h"
+#include "fs/PathHelpers.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace orvane {
+
+namespace {
+
+using Level = PostScriptOptions::Level;
+using Paper = PostScriptOptions::Paper;
+
+QString cores() {
+    return QString::number(Settings::jobsFrom(QString()));
+}
+
+// A whole number from lowest to highest, or nothing.
+std::optional<int> wholeNumber(const QString& text, int lowest, int highest) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+QString badValue(const QString& option, const QString& value, const QString& allowed) {
+    return QStringLiteral("invalid value '%1' for --%2 (%3)").arg(value, option, allowed);
+}
+
+} // namespace
+
+void addConvertOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOptions({
+        {QStringLiteral("convert"),
+         QStringLiteral("Convert the FILEs and the files in the FOLDERs (and their sub-folders) "
+                        "without opening the window.")},
+        {{QStringLiteral("o"), QStringLiteral("output-dir")},
+         QStringLiteral("Write the results into DIR, made when missing (default: beside each "
+                        "PDF)."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("keep-tree"),
+         QStringLiteral("With --output-dir: repeat the sub-folders of each FOLDER under DIR.")},
+        {{QStringLiteral("j"), QStringLiteral("jobs")},
+         QStringLiteral("Run N converters at once, 1 to 4 times the cores (default: the cores, "
+                        "%1).")
+             .arg(cores()),
+         QStringLiteral("N")},
+        {QStringLiteral("extension"),
+         QStringLiteral("Take the files ending in .EXT from the FOLDERs; * takes every file "
+                        "(default: pdf)."),
+         QStringLiteral("EXT")},
+        {QStringLiteral("password-file"),
+         QStringLiteral("Open protected PDFs with the first line of FILE; - reads it from "
+                        "standard input."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("existing"),
+         QStringLiteral("A result that is there already: replace it, skip (keep it when it "
+                        "is newer than its PDF) or number (write \"name (2).ps\") (default: "
+                        "replace)."),
+         QStringLiteral("MODE")},
+        {QStringLiteral("level"),
+         QStringLiteral("PostScript level: 1, 1sep, 2, 2sep, 3 or 3sep (default: 2)."),
+         QStringLiteral("LEVEL")},
+        {QStringLiteral("paper"),
+         QStringLiteral("Paper: each (each page's own size), match (the first page's size "
+                        "for all), A4, Letter, Legal or A3 (default: each)."),
+         QStringLiteral("PAPER")},
+        {QStringLiteral("expand"), QStringLiteral("Also enlarge pages smaller than the paper.")},
+        {QStringLiteral("no-center"), QStringLiteral("Do not center the pages on the paper.")},
+        {QStringLiteral("first"),
+         QStringLiteral("Convert pages N to --last only (give both or neither)."),
+         QStringLiteral("N")},
+        {QStringLiteral("last"), QStringLiteral("Last page to convert (with --first)."),
+         QStringLiteral("N")},
+        {QStringLiteral("duplex"), QStringLiteral("Ask the printer to print on both sides.")},
+        {QStringLiteral("eps"),
+         QStringLiteral("Write one EPS file per page (name-1.eps, name-2.eps, ...).")},
+        {QStringLiteral("resolution"),
+         QStringLiteral("Dots per inch for pages that must be rasterised, %1 to %2 (default: "
+                        "300).")
+             .arg(PostScriptOptions::kLowestResolution)
+             .arg(PostScriptOptions::kHighestResolution),
+         QStringLiteral("DPI")},
+        {QStringLiteral("json"),
+         QStringLiteral("Tell each file's end as one JSON object per line on standard output.")},
+        {{QStringLiteral("q"), QStringLiteral("quiet")},
+         QStringLiteral("Show no progress; failures are still told.")},
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
+        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")},
+    });
+    parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
+                                 QStringLiteral("PDF files, and folders to take them from."),
+                                 QStringLiteral("FILE|FOLDER…"));
+}
+
+ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
+    ConvertRequest request;
+    request.paths = parser.positionalArguments();
+    if (request.paths.isEmpty())
+        return {std::nullopt, QStringLiteral("no FILE or FOLDER given")};
+    for (const QString& path : std::as_const(request.paths)) {
+        if (path.isEmpty())
+            return {std::nullopt, QStringLiteral("an empty FILE or FOLDER argument")};
+    }
+
+    request.outputFolder = parser.value(QStringLiteral("output-dir"));
+    if (parser.isSet(QStringLiteral("output-dir")) && request.outputFolder.isEmpty())
+        return {std::nullopt, QStringLiteral("--output-dir needs a folder")};
+    request.output.keepSubFolders = parser.isSet(QStringLiteral("keep-tree"));
+    if (request.output.keepSubFolders && request.outputFolder.isEmpty())
+        return {std::nullopt, QStringLiteral("--keep-tree goes with --output-dir")};
+
+    const int coreCount = Settings::jobsFrom(QString());
+    request.jobs = coreCount;
+    if (parser.isSet(QStringLiteral("jobs"))) {
+        const QString text = parser.value(QStringLiteral("jobs"));
+        const std::optional<int> jobs = wholeNumber(text, 1, 4 * coreCount);
+        if (!jobs)
+            return {std::nullopt, badValue(QStringLiteral("jobs"), text,
+                                           QStringLiteral("1 to %1").arg(4 * coreCount))};
+        request.jobs = *jobs;
+    }
+
+    if (parser.isSet(QStringLiteral("extension"))) {
+        QString extension = parser.value(QStringLiteral("extension")).trimmed();
+        // ".pdf" is what some people type.
+        if (extension.startsWith(QLatin1Char('.')))
+            extension.remove(0, 1);
+        if (extension.isEmpty() || extension.contains(QLatin1Char('/')))
+            return {std::nullopt,
+                    badValue(QStringLiteral("extension"), parser.value(QStringLiteral("extension")),
+                             QStringLiteral("e.g. pdf, or * for every file"))};
+        request.extension = extension;
+    }
+
+    if (parser.isSet(QStringLiteral("password-file"))) {
+        request.passwordFile = parser.value(QStringLiteral("password-file"));
+        if (request.passwordFile.isEmpty())
+            return {std::nullopt, QStringLiteral("--password-file needs a file, or - for "
+                                                 "standard input")};
+    }
+
+    if (parser.isSet(QStringLiteral("existing"))) {
+        const QString text = parser.value(QStringLiteral("existing"));
+        const std::optional<ExistingResults> existing = existingFromName(text);
+        if (!existing)
+            return {std::nullopt, badValue(QStringLiteral("existing"), text,
+                                           QStringLiteral("replace, skip or number"))};
+        request.output.existing = *existing;
+    }
+
+    PostScriptOptions& postScript = request.output.postScript;
+    if (parser.isSet(QStringLiteral("level"))) {
+        const QString text = parser.value(QStringLiteral("level"));
+        const std::optional<Level> level = levelFromName(text);
+        if (!level)
+            return {std::nullopt, badValue(QStringLiteral("level"), text,
+                                           QStringLiteral("1, 1sep, 2, 2sep, 3 or 3sep"))};
+        postScript.level = *level;
+    }
+    if (parser.isSet(QStringLiteral("paper"))) {
+        const QString text = parser.value(QStringLiteral("paper"));
+        const std::optional<Paper> paper = paperFromName(text);
+        if (!paper)
+            return {std::nullopt, badValue(QStringLiteral("paper"), text,
+                                           QStringLiteral("each, match, A4, Letter, Legal or A3"))};
+        postScript.paper = *paper;
+    }
+    postScript.expand = parser.isSet(QStringLiteral("expand"));
+    postScript.center = !parser.isSet(QStringLiteral("no-center"));
+    postScript.duplex = parser.isSet(QStringLiteral("duplex"));
+    postScript.eps = parser.isSet(QStringLiteral("eps"));
+
+    // The converter needs both ends of a range: "from N on" would have to guess the last page.
+    const bool first = parser.isSet(QStringLiteral("first"));
+    const bool last = parser.isSet(QStringLiteral("last"));
+    if (first != last)
+        return {std::nullopt, QStringLiteral("--first and --last go together")};
+    if (first) {
+        const QString firstText = parser.value(QStringLiteral("first"));
+        const QString lastText = parser.value(QStringLiteral("last"));
+        const QString range = QStringLiteral("1 to %1").arg(PostScriptOptions::kHighestPage);
+        const std::optional<int> firstPage =
+            wholeNumber(firstText, 1, PostScriptOptions::kHighestPage);
+        if (!firstPage)
+            return {std::nullopt, badValue(QStringLiteral("first"), firstText, range)};
+        const std::optional<int> lastPage =
+            wholeNumber(lastText, 1, PostScriptOptions::kHighestPage);
+        if (!lastPage)
+            return {std::nullopt, badValue(QStringLiteral("last"), lastText, range)};
+        if (*firstPage > *lastPage)
+            return {
+                std::nullopt,
+                QStringLiteral("--first %1 comes after --last %2").arg(*firstPage).arg(*lastPage)};
+        postScript.firstPage = *firstPage;
+        postScript.lastPage = *lastPage;
+    }
+
+    if (parser.isSet(QStringLiteral("resolution"))) {
+        const QString text = parser.value(QStringLiteral("resolution"));
+        const std::optional<int> resolution = wholeNumber(
+            text, PostScriptOptions::kLowestResolution, PostScriptOptions::kHighestResolution);
+        if (!resolution)
+            return {std::nullopt, badValue(QStringLiteral("resolution"), text,
+                                           QStringLiteral("%1 to %2")
+                                               .arg(PostScriptOptions::kLowestResolution)
+                                               .arg(PostScriptOptions::kHighestResolution))};
+        postScript.resolution = *resolution;
+    }
+
+    request.json = parser.isSet(QStringLiteral("json"));
+    request.quiet = parser.isSet(QStringLiteral("quiet"));
+    return {request, {}};
+}
+
+std::optional<QString> readPasswordFile(const QString& path) {
+    QFile file;
+    if (path == QLatin1String("-")) {
+        // Byte by byte, so nothing after the first line is taken from whoever writes to it, and
+        // a writer that keeps the pipe open does not hold the run.
+        if (!file.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return std::nullopt;
+    } else {
+        // A pipe is fine (a shell's <(...)); a folder is not.
+        file.setFileName(path);
+        if (IsFolder(path) || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+    }
+    QByteArray line = file.readLine();
+    if (line.isEmpty() && file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace orvane

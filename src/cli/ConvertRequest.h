@@ -1,0 +1,45 @@
+#pragma once
+
+#include "convert/OutputOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCommandLineParser;
+
+namespace orvane {
+
+// What `orvane --convert` was asked to do, every value checked. Whatever is not given has its
+// built-in default, never what the window last stored, so a script does the same on every machine.
+struct ConvertRequest {
+    // The FILE and FOLDER arguments, as given.
+    QStringList paths;
+    // Empty: each result beside its PDF.
+    QString outputFolder;
+    OutputOptions output;
+    int jobs = 1;
+    // The files taken from folders end in it; "*" takes every file.
+    QString extension = QStringLiteral("pdf");
+    // Empty: no password; "-": standard input.
+    QString passwordFile;
+    bool json = false;
+    bool quiet = false;
+};
+
+// The options, with the texts --help shows.
+void addConvertOptions(QCommandLineParser& parser);
+
+// The request the parsed command line makes; without one, `error` says why (a usage error).
+struct ConvertRequestOrError {
+    std::optional<ConvertRequest> request;
+    QString error;
+};
+ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser);
+
+// The first line of the file ("-": standard input) without its line end; nothing when it cannot
+// be read.
+std::optional<QString> readPasswordFile(const QString& path);
+
+} // namespace orvane

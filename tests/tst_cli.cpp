@@ -1,0 +1,853 @@
+#include "cli/CommandLine.h"
+#include "support/PdfMaker.h"
+#include "support/Processes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/stat.h>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Vq7-lantern-Hx2");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program as a script starts it: no display of any kind, and a home of its own whose settings
+// file the window may have written.
+QProcessEnvironment scriptEnvironment(const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    return environment;
+}
+
+void startOrvane(QProcess& process, const QStringList& arguments, const QString& home) {
+    process.setProcessEnvironment(scriptEnvironment(home));
+    process.start(QStringLiteral(ORVANE_BINARY), arguments);
+}
+
+Run runOrvane(const QStringList& arguments, const QString& home, const QByteArray& input = {}) {
+    QProcess process;
+    startOrvane(process, arguments, home);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// What Qt says when it looks for a display or a place it needs one for.
+bool talksOfDisplay(const QByteArray& err) {
+    const QByteArray lower = err.toLower();
+    return lower.contains("display") || lower.contains("platform") ||
+           lower.contains("qstandardpaths") || lower.contains("xdg_runtime_dir");
+}
+
+QString describe(const Run& run) {
+    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3")
+        .arg(run.exitCode)
+        .arg(QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err));
+}
+
+// Every file and folder below `folder`, hidden ones included, relative to it and sorted.
+QStringList treeOf(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(QDir(folder).relativeFilePath(it.next()));
+    entries.sort();
+    return entries;
+}
+
+QStringList filesOf(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool copyInto(const QString& source, const QString& target) {
+    return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(source, target);
+}
+
+// The children of `parent` that run `command`: the program's converters, grandchildren of the test.
+QList<pid_t> childrenOf(qint64 parent, const QByteArray& command) {
+    QList<pid_t> found;
+    const QByteArray wanted = QByteArray::number(parent);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QByteArray stat =
+            contents(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == wanted &&
+            stat.mid(open + 1, close - open - 1) == command)
+            found.append(static_cast<pid_t>(entry.toLongLong()));
+    }
+    return found;
+}
+
+// The command lines of every process this user may read.
+QList<QByteArray> everyCommandLine() {
+    QList<QByteArray> lines;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (number)
+            lines.append(contents(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline")));
+    }
+    return lines;
+}
+
+template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The JSON objects of standard output, one per line; an unreadable line fails the test.
+QList<QJsonObject> jsonLines(const QByteArray& out) {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {};
+        objects.append(document.object());
+    }
+    return objects;
+}
+
+int cores() {
+    return std::max(1, QThread::idealThreadCount());
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void choosesTheCommandLineBeforeAnyWindow_data();
+    void choosesTheCommandLineBeforeAnyWindow();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+    void usageErrorsWriteNothing_data();
+    void usageErrorsWriteNothing();
+    void exitCodeTellsWhetherEveryFileConverted_data();
+    void exitCodeTellsWhetherEveryFileConverted();
+    void jsonTellsEachFileInListOrder_data();
+    void jsonTellsEachFileInListOrder();
+    void passwordFileOpensProtectedFiles_data();
+    void passwordFileOpensProtectedFiles();
+    void passwordIsOnNoCommandLine_data();
+    void passwordIsOnNoCommandLine();
+    void resultsGoWhereAsked_data();
+    void resultsGoWhereAsked();
+    void skippingExistingResultsResumesARun();
+    void postScriptOptionsReachTheResult_data();
+    void postScriptOptionsReachTheResult();
+    void signalEndsTheRunAndRemovesPartialResults_data();
+    void signalEndsTheRunAndRemovesPartialResults();
+
+private:
+    QString sample(const QString& name) const { return m_samples.filePath(name); }
+
+    QTemporaryDir m_samples;
+};
+
+void TestCli::initTestCase() {
+    QVERIFY(QFileInfo(QStringLiteral(ORVANE_BINARY)).isExecutable());
+    QVERIFY(m_samples.isValid());
+    QVERIFY(makePdf(sample(QStringLiteral("three.pdf")), 3));
+    QVERIFY(makePdf(sample(QStringLiteral("two.pdf")), 2));
+    QVERIFY(makePdf(sample(QStringLiteral("twenty.pdf")), 20));
+    QVERIFY(makeTruncatedCopy(sample(QStringLiteral("three.pdf")),
+                              sample(QStringLiteral("corrupt.pdf"))));
+    QVERIFY(encryptPdf(sample(QStringLiteral("three.pdf")), sample(QStringLiteral("secret.pdf")),
+                       kPassword, QStringLiteral("owner-") + kPassword, Encryption::Aes256));
+    // Long enough for the converter to be caught at work.
+    QVERIFY(makeRepeatedPdf(sample(QStringLiteral("twenty.pdf")),
+                            sample(QStringLiteral("long.pdf")), 1500));
+    QVERIFY(encryptPdf(sample(QStringLiteral("long.pdf")), sample(QStringLiteral("secretlong.pdf")),
+                       kPassword, QStringLiteral("owner-") + kPassword, Encryption::Aes256));
+}
+
+void TestCli::choosesTheCommandLineBeforeAnyWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("no arguments") << QStringList{} << false;
+    QTest::newRow("files to open in the window") << QStringList{"a.pdf", "b.pdf"} << false;
+    QTest::newRow("--convert") << QStringList{"--convert", "a.pdf"} << true;
+    QTest::newRow("--convert after options") << QStringList{"-o", "out", "--convert", "a"} << true;
+    QTest::newRow("--help") << QStringList{"--help"} << true;
+    QTest::newRow("-h") << QStringList{"-h"} << true;
+    QTest::newRow("--version") << QStringList{"--version"} << true;
+    QTest::newRow("-v") << QStringList{"-v"} << true;
+    QTest::newRow("a file named --convert") << QStringList{"--", "--convert"} << false;
+    QTest::newRow("--converted is no option of ours") << QStringList{"--converted"} << false;
+}
+
+void TestCli::choosesTheCommandLineBeforeAnyWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, commandLine);
+    QList<QByteArray> bytes{"orvane"};
+    for (const QString& argument : arguments)
+        bytes.append(argument.toLocal8Bit());
+    QList<const char*> argv;
+    for (const QByteArray& argument : bytes)
+        argv.append(argument.constData());
+    argv.append(nullptr);
+    QCOMPARE(wantsCommandLine(int(bytes.size()), argv.constData()), commandLine);
+}
+
+void TestCli::helpAndVersionNeedNoDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("said");
+    const QStringList help{"Usage: orvane --convert [options] FILE|FOLDER…",
+                           "-o, --output-dir <DIR>",
+                           "--keep-tree",
+                           "-j, --jobs <N>",
+                           "--extension <EXT>",
+                           "--password-file <FILE>",
+                           "--existing <MODE>",
+                           "--level <LEVEL>",
+                           "--paper <PAPER>",
+                           "--first <N>",
+                           "--last <N>",
+                           "--eps",
+                           "--resolution <DPI>",
+                           "--json",
+                           "-q, --quiet",
+                           "Exit codes:"};
+    const QStringList version{QStringLiteral("orvane " ORVANE_VERSION "\n")};
+    QTest::newRow("--help") << QStringList{"--help"} << help;
+    QTest::newRow("-h") << QStringList{"-h"} << help;
+    QTest::newRow("--help wins over --convert") << QStringList{"--convert", "--help", "x"} << help;
+    QTest::newRow("--version") << QStringList{"--version"} << version;
+    QTest::newRow("-v") << QStringList{"-v"} << version;
+}
+
+void TestCli::helpAndVersionNeedNoDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, said);
+    QTemporaryDir home;
+    const Run run = runOrvane(arguments, home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
+    const QString out = QString::fromUtf8(run.out);
+    for (const QString& text : said)
+        QVERIFY2(out.contains(text), qPrintable(text + QStringLiteral(" missing in:\n") + out));
+    // Nothing of the window's: no settings file appeared.
+    QVERIFY(treeOf(home.path()).isEmpty());
+}
+
+// Placeholders: <IN> a folder with a PDF, <EMPTY> a folder without one, <FILE> a PDF, <OUT> a
+// results folder not there yet, <FIFO> a named pipe, <MISSING> nothing at all.
+void TestCli::usageErrorsWriteNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    const QString tooMany = QString::number(4 * cores() + 1);
+    const auto row = [](const char* name, QStringList arguments, const char* said) {
+        QTest::newRow(name) << arguments << QString::fromUtf8(said);
+    };
+    row("no FILE or FOLDER", {"--convert"}, "no FILE or FOLDER given");
+    row("no FILE or FOLDER, options only", {"--convert", "-o", "<OUT>"}, "no FILE or FOLDER given");
+    row("unknown option", {"--convert", "--bogus", "<IN>"}, "Unknown option 'bogus'");
+    row("value missing at the end", {"--convert", "<IN>", "-o"}, "Missing value after '-o'");
+    row("jobs 0", {"--convert", "-j", "0", "<IN>", "-o", "<OUT>"}, "invalid value '0' for --jobs");
+    row("jobs beyond four per core",
+        {"--convert", "-j", qPrintable(tooMany), "<IN>", "-o", "<OUT>"}, "for --jobs");
+    row("jobs in words", {"--convert", "--jobs", "two", "<IN>", "-o", "<OUT>"}, "for --jobs");
+    row("level 4", {"--convert", "--level", "4", "<IN>", "-o", "<OUT>"}, "for --level");
+    row("paper B5", {"--convert", "--paper", "B5", "<IN>", "-o", "<OUT>"}, "for --paper");
+    row("existing keep", {"--convert", "--existing", "keep", "<IN>", "-o", "<OUT>"},
+        "for --existing");
+    row("resolution below", {"--convert", "--resolution", "35", "<IN>", "-o", "<OUT>"},
+        "for --resolution");
+    row("resolution above", {"--convert", "--resolution", "2401", "<IN>", "-o", "<OUT>"},
+        "for --resolution");
+    row("first alone", {"--convert", "--first", "2", "<IN>", "-o", "<OUT>"},
+        "--first and --last go together");
+    row("last alone", {"--convert", "--last", "2", "<IN>", "-o", "<OUT>"},
+        "--first and --last go together");
+    row("first after last", {"--convert", "--first", "3", "--last", "2", "<IN>", "-o", "<OUT>"},
+        "--first 3 comes after --last 2");
+    row("page 0", {"--convert", "--first", "0", "--last", "2", "<IN>", "-o", "<OUT>"},
+        "for --first");
+    row("keep-tree without a results folder", {"--convert", "--keep-tree", "<IN>"},
+        "--keep-tree goes with --output-dir");
+    row("missing FILE", {"--convert", "<MISSING>"}, "<MISSING>: no such file or folder");
+    row("missing FILE among good ones", {"--convert", "<IN>", "<FILE>", "<MISSING>", "-o", "<OUT>"},
+        "<MISSING>: no such file or folder");
+    row("no PDF in the folder", {"--convert", "<EMPTY>", "-o", "<OUT>"}, "no .pdf file found");
+    row("no file of the extension", {"--convert", "--extension", "doc", "<IN>", "-o", "<OUT>"},
+        "no .doc file found");
+    row("results folder is a file", {"--convert", "<IN>", "-o", "<FILE>"}, "<FILE>: not a folder");
+    row("password file missing",
+        {"--convert", "--password-file", "<MISSING>", "<IN>", "-o", "<OUT>"},
+        "<MISSING>: cannot read the password file");
+    row("password file is a folder",
+        {"--convert", "--password-file", "<EMPTY>", "<IN>", "-o", "<OUT>"},
+        "<EMPTY>: cannot read the password file");
+    row("a named pipe", {"--convert", "<FIFO>", "<FILE>", "-o", "<OUT>"},
+        "<FIFO>: not a regular file");
+}
+
+void TestCli::usageErrorsWriteNothing() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    QVERIFY(copyInto(sample(QStringLiteral("three.pdf")), in + QStringLiteral("/sub/three.pdf")));
+    const QString file = work.filePath(QStringLiteral("file.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), file));
+    const QString empty = work.filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty));
+    QVERIFY(makeTextFile(empty + QStringLiteral("/notes.txt"), "no PDF here"));
+    const QString fifo = work.filePath(QStringLiteral("pipe.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString out = work.filePath(QStringLiteral("out/deeper"));
+    const QString missing = work.filePath(QStringLiteral("missing.pdf"));
+    const QList<std::pair<QString, QString>> places{{"<IN>", in},     {"<EMPTY>", empty},
+                                                    {"<FILE>", file}, {"<OUT>", out},
+                                                    {"<FIFO>", fifo}, {"<MISSING>", missing}};
+    for (QString& argument : arguments) {
+        for (const auto& [name, path] : places) {
+            if (argument == name)
+                argument = path;
+        }
+    }
+    for (const auto& [name, path] : places)
+        said.replace(name, path);
+    const QStringList before = treeOf(work.path());
+
+    const Run run = runOrvane(arguments, home.path());
+    QVERIFY2(run.exitCode == 2, qPrintable(describe(run)));
+    QVERIFY2(run.err.startsWith("orvane: "), qPrintable(describe(run)));
+    QVERIFY2(QString::fromLocal8Bit(run.err).contains(said), qPrintable(describe(run)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(describe(run)));
+    QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
+    QCOMPARE(treeOf(work.path()), before);
+    QVERIFY(treeOf(home.path()).isEmpty());
+}
+
+void TestCli::exitCodeTellsWhetherEveryFileConverted_data() {
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("all converted")
+        << QStringList{"three.pdf", "two.pdf"} << QStringList{} << 0
+        << QStringList{"1/2 three.pdf: converted", "2/2 two.pdf: converted",
+                       "2 of 2 files converted."}
+        << QStringList{"three.ps", "two.ps"};
+    QTest::newRow("one corrupt among good ones")
+        << QStringList{"three.pdf", "corrupt.pdf", "two.pdf"} << QStringList{} << 1
+        << QStringList{"1/3 three.pdf: converted",
+                       "2/3 corrupt.pdf: FAILED: ", "orvane: CORRUPT: ", "3/3 two.pdf: converted",
+                       "2 of 3 files converted, 1 failed."}
+        << QStringList{"three.ps", "two.ps"};
+    QTest::newRow("quiet still tells the failure")
+        << QStringList{"three.pdf", "corrupt.pdf", "two.pdf"} << QStringList{"-q"} << 1
+        << QStringList{"orvane: CORRUPT: "} << QStringList{"three.ps", "two.ps"};
+    QTest::newRow("quiet and all converted")
+        << QStringList{"three.pdf", "two.pdf"} << QStringList{"--quiet", "-j", "1"} << 0
+        << QStringList{} << QStringList{"three.ps", "two.ps"};
+}
+
+void TestCli::exitCodeTellsWhetherEveryFileConverted() {
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, results);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    QStringList arguments{"--convert"};
+    for (const QString& name : sources) {
+        QVERIFY(QFile::copy(sample(name), work.filePath(name)));
+        arguments.append(work.filePath(name));
+    }
+    const QString out = work.filePath(QStringLiteral("out"));
+    arguments << "-o" << out << options;
+
+    const Run run = runOrvane(arguments, home.path());
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
+    QVERIFY(run.out.isEmpty());
+    // Standard error is no terminal here: one line per file, nothing drawn over.
+    QVERIFY(!run.err.contains('\r'));
+    QStringList said = QString::fromLocal8Bit(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString line : lines) {
+        line.replace(QStringLiteral("CORRUPT"), work.filePath(QStringLiteral("corrupt.pdf")));
+        const qsizetype at = said.indexOf(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(line) + QStringLiteral(".*")));
+        QVERIFY2(at >= 0, qPrintable(line + QStringLiteral(" missing in:\n") + run.err));
+        // In the order given.
+        said = said.mid(at + 1);
+    }
+    // Quiet: no progress and no summary, only the failures.
+    if (options.contains("-q") || options.contains("--quiet")) {
+        for (const QString& line :
+             QString::fromLocal8Bit(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(line.startsWith(QLatin1String("orvane: ")), qPrintable(describe(run)));
+    }
+    QCOMPARE(filesOf(out), results);
+    for (const QString& result : results)
+        QVERIFY(ghostscriptAccepts(out + QLatin1Char('/') + result));
+}
+
+void TestCli::jsonTellsEachFileInListOrder_data() {
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<bool>>("ok");
+    QTest::addColumn<QList<int>>("pages");
+    // Per file: its result, or for EPS its page files joined by "|".
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("PostScript, one failing, two at once")
+        << QStringList{"three.pdf", "corrupt.pdf", "two.pdf"} << QStringList{"-j", "2"}
+        << QList<bool>{true, false, true} << QList<int>{3, 0, 2}
+        << QStringList{"three.ps", "corrupt.ps", "two.ps"};
+    QTest::newRow("PostScript, one at a time")
+        << QStringList{"two.pdf", "three.pdf"} << QStringList{"-j", "1"} << QList<bool>{true, true}
+        << QList<int>{2, 3} << QStringList{"two.ps", "three.ps"};
+    QTest::newRow("EPS: the page files")
+        << QStringList{"three.pdf", "two.pdf"} << QStringList{"--eps"} << QList<bool>{true, true}
+        << QList<int>{3, 2}
+        << QStringList{"three-1.eps|three-2.eps|three-3.eps", "two-1.eps|two-2.eps"};
+    QTest::newRow("page range") << QStringList{"three.pdf"}
+                                << QStringList{"--first", "2", "--last", "3"} << QList<bool>{true}
+                                << QList<int>{2} << QStringList{"three.ps"};
+}
+
+void TestCli::jsonTellsEachFileInListOrder() {
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, options);
+    QFETCH(QList<bool>, ok);
+    QFETCH(QList<int>, pages);
+    QFETCH(QStringList, results);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString out = work.filePath(QStringLiteral("out"));
+    QStringList arguments{"--convert", "--json", "-o", out};
+    arguments << options;
+    for (const QString& name : sources) {
+        QVERIFY(QFile::copy(sample(name), work.filePath(name)));
+        arguments.append(work.filePath(name));
+    }
+
+    const Run run = runOrvane(arguments, home.path());
+    QVERIFY2(run.exitCode == (ok.contains(false) ? 1 : 0), qPrintable(describe(run)));
+    QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
+    QVERIFY(run.out.endsWith('\n'));
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), sources.size());
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const QJsonObject& object = objects.at(i);
+        const QString where =
+            QStringLiteral("line %1: %2")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        QStringList keys = object.keys();
+        keys.sort();
+        QCOMPARE(keys,
+                 (QStringList{"ok", "pages", "reason", "result", "seconds", "skipped", "source"}));
+        QCOMPARE(object.value("source").toString(), work.filePath(sources.at(i)));
+        QVERIFY2(object.value("ok").isBool() && object.value("ok").toBool() == ok.at(i),
+                 qPrintable(where));
+        QVERIFY2(object.value("reason").isString(), qPrintable(where));
+        QCOMPARE(object.value("reason").toString().isEmpty(), ok.at(i));
+        QVERIFY2(object.value("pages").isDouble(), qPrintable(where));
+        QCOMPARE(object.value("pages").toInt(-1), pages.at(i));
+        QVERIFY2(object.value("seconds").isDouble() && object.value("seconds").toDouble() >= 0 &&
+                     object.value("seconds").toDouble() < 120,
+                 qPrintable(where));
+        QCOMPARE(object.value("skipped"), QJsonValue(false));
+        const QJsonValue result = object.value("result");
+        if (options.contains("--eps")) {
+            QVERIFY2(result.isArray(), qPrintable(where));
+            QStringList files;
+            for (const QJsonValue& page : result.toArray()) {
+                QVERIFY(QFileInfo::exists(page.toString()));
+                files.append(QDir(out).relativeFilePath(page.toString()));
+            }
+            QCOMPARE(files.join(QLatin1Char('|')), results.at(i));
+        } else {
+            QVERIFY2(result.isString(), qPrintable(where));
+            QCOMPARE(result.toString(), QDir(out).filePath(results.at(i)));
+            QCOMPARE(QFileInfo::exists(result.toString()), ok.at(i));
+            if (ok.at(i))
+                QCOMPARE(postScriptPageCount(result.toString()), pages.at(i));
+        }
+    }
+}
+
+void TestCli::passwordFileOpensProtectedFiles_data() {
+    QTest::addColumn<QStringList>("options");
+    // The password file's contents; with "-" they go to standard input.
+    QTest::addColumn<QByteArray>("passwordFile");
+    QTest::addColumn<int>("exitCode");
+    const QByteArray right = kPassword.toUtf8();
+    QTest::newRow("file, LF, a second line")
+        << QStringList{"--password-file", "FILE"} << right + "\nsomething else\n"
+        << 0;
+    QTest::newRow("file, CR LF") << QStringList{"--password-file", "FILE"} << right + "\r\n" << 0;
+    QTest::newRow("file, no line end") << QStringList{"--password-file", "FILE"} << right << 0;
+    QTest::newRow("standard input") << QStringList{"--password-file", "-"} << right + "\n" << 0;
+    QTest::newRow("standard input, CR LF, more after")
+        << QStringList{"--password-file", "-"} << right + "\r\nmore\n"
+        << 0;
+    QTest::newRow("wrong password")
+        << QStringList{"--password-file", "FILE"} << QByteArray("not-it\n") << 1;
+    QTest::newRow("a trailing space is part of it")
+        << QStringList{"--password-file", "FILE"} << right + " \n"
+        << 1;
+    QTest::newRow("no password file") << QStringList{} << QByteArray() << 1;
+}
+
+void TestCli::passwordFileOpensProtectedFiles() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, passwordFile);
+    QFETCH(int, exitCode);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("secret.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("secret.pdf")), source));
+    const QString plain = work.filePath(QStringLiteral("plain.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), plain));
+    QByteArray input;
+    if (options.contains("FILE")) {
+        const QString file = work.filePath(QStringLiteral("password.txt"));
+        QVERIFY(makeTextFile(file, passwordFile));
+        options.replace(options.indexOf("FILE"), file);
+    } else {
+        input = passwordFile;
+    }
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    const Run run = runOrvane(
+        QStringList{"--convert", "--json", "-o", out, source, plain} + options, home.path(), input);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
+    QVERIFY(!run.out.contains(kPassword.toUtf8()));
+    QVERIFY(!run.err.contains(kPassword.toUtf8()));
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 2);
+    QCOMPARE(objects.at(0).value("ok").toBool(), exitCode == 0);
+    // A file without a password converts whatever the password file says.
+    QCOMPARE(objects.at(1).value("ok").toBool(), true);
+    if (exitCode == 0) {
+        QCOMPARE(postScriptPageCount(out + QStringLiteral("/secret.ps")), 3);
+    } else {
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/secret.ps")));
+        QVERIFY2(run.err.contains("orvane: " + QFile::encodeName(source) + ": "),
+                 qPrintable(describe(run)));
+    }
+}
+
+void TestCli::passwordIsOnNoCommandLine_data() {
+    QTest::addColumn<bool>("fromStandardInput");
+    QTest::newRow("password file") << false;
+    QTest::newRow("standard input") << true;
+}
+
+// Any user of the machine can read every command line: the password must be on none, neither
+// the program's nor its converter's, while a long protected file converts.
+void TestCli::passwordIsOnNoCommandLine() {
+    QFETCH(bool, fromStandardInput);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("secretlong.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("secretlong.pdf")), source));
+    const QString file = work.filePath(QStringLiteral("password.txt"));
+    QVERIFY(makeTextFile(file, kPassword.toUtf8() + '\n'));
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    QProcess process;
+    startOrvane(process,
+                {"--convert", "-o", out, "--password-file",
+                 fromStandardInput ? QStringLiteral("-") : file, source},
+                home.path());
+    QVERIFY(process.waitForStarted());
+    if (fromStandardInput) {
+        process.write(kPassword.toUtf8() + '\n');
+        QVERIFY(process.waitForBytesWritten());
+    }
+    process.closeWriteChannel();
+    QVERIFY2(waitUntil([&] { return !childrenOf(process.processId(), "pdftops").isEmpty(); }),
+             "the converter never started");
+    for (int look = 0; look < 10; ++look) {
+        const QList<QByteArray> lines = everyCommandLine();
+        QVERIFY(lines.size() > 3);
+        for (const QByteArray& line : lines)
+            QVERIFY2(!line.contains(kPassword.toUtf8()),
+                     QByteArray(line).replace('\0', ' ').constData());
+        QThread::msleep(50);
+    }
+    QVERIFY(!childrenOf(process.processId(), "pdftops").isEmpty());
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 143);
+    QVERIFY(!process.readAllStandardError().contains(kPassword.toUtf8()));
+    QCOMPARE(filesOf(out), QStringList{});
+}
+
+void TestCli::resultsGoWhereAsked_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("results");
+    const QStringList tree{"top.pdf", "a/y.pdf", "a/b/x.pdf", "a/b/notes.txt"};
+    QTest::newRow("tree kept") << tree << QStringList{"--keep-tree"}
+                               << QStringList{"a/b/x.ps", "a/y.ps", "top.ps"};
+    QTest::newRow("flat") << tree << QStringList{} << QStringList{"top.ps", "x.ps", "y.ps"};
+    QTest::newRow("flat, one name twice numbered")
+        << QStringList{"a/x.pdf", "b/x.pdf"} << QStringList{} << QStringList{"x (2).ps", "x.ps"};
+    QTest::newRow("tree kept, one name twice")
+        << QStringList{"a/x.pdf", "b/x.pdf"} << QStringList{"--keep-tree"}
+        << QStringList{"a/x.ps", "b/x.ps"};
+    QTest::newRow("every file") << tree << QStringList{"--extension", "*", "--keep-tree"}
+                                << QStringList{"a/b/x.ps", "a/y.ps", "top.ps"};
+}
+
+void TestCli::resultsGoWhereAsked() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, results);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    for (const QString& name : files) {
+        if (name.endsWith(QLatin1String(".pdf")))
+            QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QLatin1Char('/') + name));
+        else
+            QVERIFY(copyInto(sample(QStringLiteral("corrupt.pdf")), in + QLatin1Char('/') + name));
+    }
+    // Two levels that are not there yet.
+    const QString out = work.filePath(QStringLiteral("out/new"));
+    const bool everyFile = options.contains("*");
+
+    const Run run = runOrvane(QStringList{"--convert", in, "-o", out} + options, home.path());
+    // With every file taken, the text file is converted too, and fails.
+    QVERIFY2(run.exitCode == (everyFile ? 1 : 0), qPrintable(describe(run)));
+    QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
+    QCOMPARE(filesOf(out), results);
+    QCOMPARE(filesOf(in), [&] {
+        QStringList sorted = files;
+        sorted.sort();
+        return sorted;
+    }());
+}
+
+// A run that ended half way is run again with --existing skip: what is done stays untouched.
+void TestCli::skippingExistingResultsResumesARun() {
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    QVERIFY(copyInto(sample(QStringLiteral("three.pdf")), in + QStringLiteral("/three.pdf")));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/two.pdf")));
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QStringList arguments{"--convert", "--existing", "skip", "--json", "-o", out, in};
+    // Per file, by name: a folder's files come in the order the file system lists them.
+    const auto skippedFlags = [](const Run& run) {
+        QMap<QString, bool> flags;
+        for (const QJsonObject& object : jsonLines(run.out))
+            flags.insert(QFileInfo(object.value("source").toString()).fileName(),
+                         object.value("ok").toBool() && object.value("skipped").toBool());
+        return flags;
+    };
+    using Flags = QMap<QString, bool>;
+    const auto times = [&] {
+        QList<QDateTime> found;
+        for (const QString& name : {QStringLiteral("three.ps"), QStringLiteral("two.ps")})
+            found.append(QFileInfo(out + QLatin1Char('/') + name).lastModified());
+        return found;
+    };
+
+    const Run first = runOrvane(arguments, home.path());
+    QVERIFY2(first.exitCode == 0, qPrintable(describe(first)));
+    QCOMPARE(skippedFlags(first), (Flags{{"three.pdf", false}, {"two.pdf", false}}));
+    const QList<QDateTime> converted = times();
+    QVERIFY(converted.at(0).isValid() && converted.at(1).isValid());
+
+    QThread::msleep(1100);
+    const Run again = runOrvane(arguments, home.path());
+    QVERIFY2(again.exitCode == 0, qPrintable(describe(again)));
+    QCOMPARE(skippedFlags(again), (Flags{{"three.pdf", true}, {"two.pdf", true}}));
+    QVERIFY2(again.err.contains("0 of 2 files converted, 2 skipped."), qPrintable(describe(again)));
+    QCOMPARE(times(), converted);
+
+    // A PDF changed since its result was written is converted again; the other stays.
+    QFile changed(in + QStringLiteral("/two.pdf"));
+    QVERIFY(changed.open(QIODevice::ReadWrite));
+    QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                QFileDevice::FileModificationTime));
+    changed.close();
+    const Run resumed = runOrvane(arguments, home.path());
+    QVERIFY2(resumed.exitCode == 0, qPrintable(describe(resumed)));
+    QCOMPARE(skippedFlags(resumed), (Flags{{"three.pdf", true}, {"two.pdf", false}}));
+    const QList<QDateTime> after = times();
+    QCOMPARE(after.at(0), converted.at(0));
+    QVERIFY(after.at(1) > converted.at(1));
+    QCOMPARE(filesOf(out), (QStringList{"three.ps", "two.ps"}));
+}
+
+void TestCli::postScriptOptionsReachTheResult_data() {
+    QTest::addColumn<QStringList>("options");
+    // What the window last stored; it must not count.
+    QTest::addColumn<QByteArray>("storedSettings");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<int>("pages");
+    const QByteArrayList defaults{"%%LanguageLevel: 2", "%%DocumentMedia: A4 595 842",
+                                  "false pdfSetup"};
+    QTest::newRow("defaults") << QStringList{} << QByteArray() << defaults << 3;
+    QTest::newRow("defaults, whatever the window stored")
+        << QStringList{}
+        << QByteArray("[Orvane]\nPostScriptLevel=3\nEPS=1\nPaper=Letter\nAllPages=0\n"
+                      "FirstPage=2\nLastPage=2\nExistingResults=number\nDuplex=1\nJobs=1\n")
+        << defaults << 3;
+    QTest::newRow("level 3") << QStringList{"--level", "3"} << QByteArray()
+                             << QByteArrayList{"%%LanguageLevel: 3"} << 3;
+    QTest::newRow("level 1sep") << QStringList{"--level", "1sep"} << QByteArray()
+                                << QByteArrayList{"%%LanguageLevel: 1"} << 3;
+    QTest::newRow("Letter paper") << QStringList{"--paper", "letter"} << QByteArray()
+                                  << QByteArrayList{"%%DocumentMedia: Letter 612 792"} << 3;
+    QTest::newRow("duplex") << QStringList{"--duplex"} << QByteArray()
+                            << QByteArrayList{"true pdfSetup"} << 3;
+    QTest::newRow("pages 2 to 3") << QStringList{"--first", "2", "--last", "3"} << QByteArray()
+                                  << QByteArrayList{"%%Pages: 2"} << 2;
+}
+
+void TestCli::postScriptOptionsReachTheResult() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, storedSettings);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(int, pages);
+    QTemporaryDir home;
+    if (!storedSettings.isEmpty()) {
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+        QVERIFY(
+            makeTextFile(home.filePath(QStringLiteral(".config/Tarnwick.ini")), storedSettings));
+    }
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("three.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("three.pdf")), source));
+    // Beside the source: no results folder given.
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), work.filePath("three.ps")));
+
+    const Run run = runOrvane(QStringList{"--convert", "-q", source} + options, home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
+    // The result replaced the file that was there.
+    QCOMPARE(filesOf(work.path()), (QStringList{"three.pdf", "three.ps"}));
+    const QByteArray result = contents(work.filePath(QStringLiteral("three.ps")));
+    for (const QByteArray& text : expected)
+        QVERIFY2(result.contains(text), text.constData());
+    QCOMPARE(postScriptPageCount(work.filePath(QStringLiteral("three.ps"))), pages);
+}
+
+void TestCli::signalEndsTheRunAndRemovesPartialResults_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << 130 << QByteArray("stopped by SIGINT");
+    QTest::newRow("kill") << int(SIGTERM) << 143 << QByteArray("stopped by SIGTERM");
+}
+
+void TestCli::signalEndsTheRunAndRemovesPartialResults() {
+    QFETCH(int, signalNumber);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, said);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    QStringList sources;
+    for (const QString& name : {QStringLiteral("three.pdf"), QStringLiteral("long.pdf"),
+                                QStringLiteral("two.pdf"), QStringLiteral("corrupt.pdf")}) {
+        QVERIFY(QFile::copy(sample(name), work.filePath(name)));
+        sources.append(work.filePath(name));
+    }
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    QProcess process;
+    // Two at once, the largest first: the long file runs while the first small one ends.
+    startOrvane(process, QStringList{"--convert", "-j", "2", "-o", out} + sources, home.path());
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    QList<pid_t> converters;
+    QVERIFY2(waitUntil([&] {
+                 converters = childrenOf(process.processId(), "pdftops");
+                 return QFileInfo::exists(out + QStringLiteral("/three.ps")) &&
+                        !converters.isEmpty() && filesOf(out).size() > 1;
+             }),
+             qPrintable(filesOf(out).join(QLatin1Char(' '))));
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, err.constData());
+    QVERIFY2(err.contains(said), err.constData());
+    QVERIFY(!talksOfDisplay(err));
+    for (pid_t converter : std::as_const(converters))
+        QVERIFY2(waitUntil([&] { return isGone(converter); }, 10000), "a converter was left");
+    // What was done stays; the long file's partial result went, hidden part files too.
+    const QStringList left = filesOf(out);
+    QVERIFY2(left.contains("three.ps"), qPrintable(left.join(QLatin1Char(' '))));
+    QVERIFY2(!left.contains("long.ps"), qPrintable(left.join(QLatin1Char(' '))));
+    for (const QString& file : left)
+        QVERIFY2(file == QLatin1String("three.ps") || file == QLatin1String("two.ps"),
+                 qPrintable(file));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
