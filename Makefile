@@ -8,7 +8,8 @@ JOBS ?= $(shell nproc)
 RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev poppler-utils \
                 libpoppler-qt6-dev libqpdf-dev fonts-liberation
 # Needed on top of those to build fixtures, package and test.
-TEST_PACKAGES := $(RUN_PACKAGES) qpdf ghostscript dpkg-dev file desktop-file-utils python3
+TEST_PACKAGES := $(RUN_PACKAGES) qpdf ghostscript dpkg-dev file desktop-file-utils python3 \
+                 man-db lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

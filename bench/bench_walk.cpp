@@ -155,10 +155,9 @@ CommandRun collectAlone(const QString& root) {
     CommandRun run;
     QElapsedTimer clock;
     clock.start();
-    FileCollector::collect(request, reports,
-                           [&](QStringList paths, const QString&) {
-                               run.rows += static_cast<int>(paths.size());
-                           });
+    FileCollector::collect(request, reports, [&](QStringList paths, const QString&) {
+        run.rows += static_cast<int>(paths.size());
+    });
     run.ms = millisecondsSince(clock);
     return run;
 }

@@ -83,6 +83,26 @@ QList<QList<Alternative>> relationGroups(const QString& field) {
     return groups;
 }
 
+// The packages a Makefile variable lists, over its continued lines.
+QStringList makefileList(const QString& variable) {
+    const QString text = QString::fromUtf8(contents(kSourceDir + QStringLiteral("/Makefile")))
+                             .replace(QStringLiteral("\\\n"), QStringLiteral(" "));
+    const QRegularExpression line(
+        QStringLiteral("^%1\\s*:?=(.*)$").arg(QRegularExpression::escape(variable)),
+        QRegularExpression::MultilineOption);
+    return line.match(text).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The text of a gzip file, or nothing when it is not one.
+QByteArray gunzipped(const QString& path) {
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+    if (!gzip.waitForFinished(60000) || gzip.exitStatus() != QProcess::NormalExit ||
+        gzip.exitCode() != 0)
+        return {};
+    return gzip.readAllStandardOutput();
+}
+
 QStringList packageNames(const QList<QList<Alternative>>& groups) {
     QStringList names;
     for (const QList<Alternative>& group : groups)
@@ -104,7 +124,14 @@ private slots:
     void binLinkLeadsToTheProgram();
     void desktopEntryAndIconsAreInPlace();
     void installedProgramFindsItsSamplesThroughTheLink();
+    void installedProgramConvertsThroughItsConverterLink_data();
+    void installedProgramConvertsThroughItsConverterLink();
+    void manualPageIsInstalledCompressed();
+    void manualPageRendersWithoutWarnings();
+    void manualPageNamesEveryOption();
     void debianPackageHoldsTheInstalledLayout();
+    void debianVersionIsTheChangelogs();
+    void debianPackagePassesLintian();
     void debianPackageDependsOnTheLibrariesTheProgramLoads();
     void debianDependenciesAreSatisfiedHere();
 
@@ -112,6 +139,9 @@ private:
     // Packages the build tree once.
     void package();
     QString dependsField();
+    // Unpacks the package once into m_unpacked, laid out as dpkg would below /, with the
+    // converter where poppler-utils puts it.
+    void unpackPackage();
 
     QTemporaryDir m_root;
     QString m_usr;
@@ -119,6 +149,7 @@ private:
     QString m_dpkgDeb;
     QString m_deb;
     bool m_packaged = false;
+    QString m_unpacked;
 };
 
 void InstallTest::initTestCase() {
@@ -152,9 +183,12 @@ void InstallTest::programLiesInAPrivateFolderWithItsCompanions() {
     const QFileInfo program(m_private + QStringLiteral("/orvane"));
     QVERIFY(program.isFile() && program.isExecutable() && !program.isSymLink());
 
-    const QFileInfo converter(m_private + QStringLiteral("/pdftops"));
-    QVERIFY(converter.isSymLink());
-    QCOMPARE(converter.symLinkTarget(), QStringLiteral("/usr/bin/pdftops"));
+    // The converter does not lie below this prefix, so the link has to name it absolutely.
+    const QString converter = m_private + QStringLiteral("/pdftops");
+    QVERIFY(QFileInfo(converter).isSymLink());
+    char target[4096] = {};
+    QVERIFY(::readlink(QFile::encodeName(converter).constData(), target, sizeof target - 1) > 0);
+    QCOMPARE(QString::fromLocal8Bit(target), QStringLiteral("/usr/bin/pdftops"));
 
     for (const QString& name : {QStringLiteral("HAND-M.CUR"), QStringLiteral("drag.ico")})
         QCOMPARE(contents(m_private + QLatin1Char('/') + name),
@@ -184,13 +218,20 @@ void InstallTest::binLinkLeadsToTheProgram() {
 void InstallTest::desktopEntryAndIconsAreInPlace() {
     const QString desktop = m_usr + QStringLiteral("/share/applications/org.orvane.Orvane.desktop");
     QVERIFY(QFileInfo(desktop).isFile());
-    QCOMPARE(desktopEntry(desktop, QStringLiteral("Exec")), QStringLiteral("orvane"));
+    // The program, then at most the field codes that hand it the files opened with it.
+    const QStringList exec =
+        desktopEntry(desktop, QStringLiteral("Exec")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY(!exec.isEmpty());
+    QCOMPARE(exec.first(), QStringLiteral("orvane"));
+    for (const QString& argument : exec.mid(1))
+        QVERIFY2(QStringList({QStringLiteral("%f"), QStringLiteral("%F"), QStringLiteral("%u"),
+                              QStringLiteral("%U")})
+                     .contains(argument),
+                 qPrintable(argument));
     QCOMPARE(desktopEntry(desktop, QStringLiteral("Icon")), QStringLiteral("org.orvane.Orvane"));
     QCOMPARE(desktopEntry(desktop, QStringLiteral("Type")), QStringLiteral("Application"));
     // The program runs through the name the entry starts.
-    QVERIFY(
-        QFileInfo(m_usr + QStringLiteral("/bin/") + desktopEntry(desktop, QStringLiteral("Exec")))
-            .isExecutable());
+    QVERIFY(QFileInfo(m_usr + QStringLiteral("/bin/") + exec.first()).isExecutable());
 
     for (int size : {32, 48, 128, 256}) {
         const QString icon = m_usr + QStringLiteral("/share/icons/hicolor/%1x%1/apps/").arg(size) +
@@ -213,6 +254,8 @@ void InstallTest::installedProgramFindsItsSamplesThroughTheLink() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    // Its own runtime folder: a window already open would otherwise be handed the start.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), config.path());
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(m_usr + QStringLiteral("/bin/orvane"), {});
@@ -232,6 +275,92 @@ void InstallTest::installedProgramFindsItsSamplesThroughTheLink() {
     for (const QString& name : sampleNames())
         expected.append(m_private + QStringLiteral("/Samples/") + name);
     QCOMPARE(paths, expected);
+}
+
+void InstallTest::installedProgramConvertsThroughItsConverterLink_data() {
+    QTest::addColumn<bool>("packaged");
+    QTest::newRow("cmake --install --prefix") << false;
+    QTest::newRow("the package's layout") << true;
+}
+
+void InstallTest::installedProgramConvertsThroughItsConverterLink() {
+    QFETCH(bool, packaged);
+    QString program = m_usr + QStringLiteral("/bin/orvane");
+    if (packaged) {
+        if (m_dpkgDeb.isEmpty())
+            QSKIP("dpkg-deb is not installed");
+        unpackPackage();
+        if (QTest::currentTestFailed())
+            return;
+        program = m_unpacked + QStringLiteral("/usr/bin/orvane");
+    }
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("Welcome Letter.pdf"));
+    QVERIFY(QFile::copy(kSourceDir + QStringLiteral("/assets/Samples/Welcome Letter.pdf"), source));
+    const Run convert =
+        run(program, {QStringLiteral("--convert"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                      work.filePath(QStringLiteral("out")), source});
+    QVERIFY2(convert.exitCode == 0, qPrintable(convert.output));
+    QVERIFY(contents(work.filePath(QStringLiteral("out/Welcome Letter.ps"))).startsWith("%!PS"));
+}
+
+void InstallTest::manualPageIsInstalledCompressed() {
+    const QString page = m_usr + QStringLiteral("/share/man/man1/orvane.1.gz");
+    const QByteArray compressed = contents(page);
+    QVERIFY2(compressed.startsWith("\x1f\x8b"), qPrintable(page));
+    // gzip -n: no file name and no time stamp, so the same page gives the same bytes.
+    QCOMPARE(int(compressed.at(3)) & 0x08, 0);
+    QCOMPARE(compressed.mid(4, 4), QByteArray(4, '\0'));
+    QCOMPARE(gunzipped(page), contents(kSourceDir + QStringLiteral("/packaging/orvane.1")));
+}
+
+void InstallTest::manualPageRendersWithoutWarnings() {
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty())
+        QSKIP("man is not installed (package man-db)");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("MANROFFSEQ"), QString());
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    QProcess render;
+    render.setProcessEnvironment(environment);
+    render.start(man, {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                       QStringLiteral("-l"), QStringLiteral("-Tutf8"), QStringLiteral("-Z"),
+                       m_usr + QStringLiteral("/share/man/man1/orvane.1.gz")});
+    QVERIFY(render.waitForFinished(60000));
+    const QString warnings = QString::fromLocal8Bit(render.readAllStandardError());
+    QVERIFY2(render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0,
+             qPrintable(warnings));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+    QVERIFY(!render.readAllStandardOutput().isEmpty());
+
+    // What apropos and whatis read: the NAME line.
+    const QString lexgrog = QStandardPaths::findExecutable(QStringLiteral("lexgrog"));
+    if (lexgrog.isEmpty())
+        return;
+    const Run name = run(lexgrog, {m_usr + QStringLiteral("/share/man/man1/orvane.1.gz")});
+    QVERIFY2(name.exitCode == 0 && name.output.contains(QStringLiteral("\"orvane - ")),
+             qPrintable(name.output));
+}
+
+void InstallTest::manualPageNamesEveryOption() {
+    const Run help = run(kBuildDir + QStringLiteral("/orvane"), {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    // roff writes a hyphen that must stay one as "\-".
+    const QString page =
+        QString::fromUtf8(contents(kSourceDir + QStringLiteral("/packaging/orvane.1")))
+            .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    static const QRegularExpression option(QStringLiteral(R"(^\s+(?:-\w, )?(--[\w-]+))"),
+                                           QRegularExpression::MultilineOption);
+    QStringList options;
+    for (auto it = option.globalMatch(help.output); it.hasNext();)
+        options.append(it.next().captured(1));
+    QVERIFY2(options.size() >= 20, qPrintable(help.output));
+    for (const QString& name : std::as_const(options)) {
+        const QRegularExpression named(QRegularExpression::escape(name) +
+                                       QStringLiteral(R"((?![\w-]))"));
+        QVERIFY2(page.contains(named), qPrintable(name + QStringLiteral(" is not in orvane.1")));
+    }
 }
 
 void InstallTest::package() {
@@ -258,6 +387,22 @@ QString InstallTest::dependsField() {
     return depends.exitCode == 0 ? depends.output.trimmed() : QString();
 }
 
+void InstallTest::unpackPackage() {
+    if (!m_unpacked.isEmpty())
+        return;
+    package();
+    if (QTest::currentTestFailed())
+        return;
+    const QString root = m_root.filePath(QStringLiteral("unpacked"));
+    const Run unpack = run(m_dpkgDeb, {QStringLiteral("--extract"), m_deb, root});
+    QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.output));
+    // Only the link comes from the package; the converter is poppler-utils'.
+    QVERIFY(QDir(root).mkpath(QStringLiteral("usr/bin")));
+    QVERIFY(
+        QFile::link(QStringLiteral("/usr/bin/pdftops"), root + QStringLiteral("/usr/bin/pdftops")));
+    m_unpacked = root;
+}
+
 void InstallTest::debianPackageHoldsTheInstalledLayout() {
     if (m_dpkgDeb.isEmpty())
         QSKIP("dpkg-deb is not installed");
@@ -272,13 +417,64 @@ void InstallTest::debianPackageHoldsTheInstalledLayout() {
          {QStringLiteral("./usr/bin/orvane -> ../") + QDir(m_usr).relativeFilePath(m_private) +
               QStringLiteral("/orvane\n"),
           privateDir + QStringLiteral("/orvane\n"),
-          privateDir + QStringLiteral("/pdftops -> /usr/bin/pdftops\n"),
+          // Relative in the package, where the converter lies below the same /usr.
+          privateDir + QStringLiteral("/pdftops -> ") +
+              QDir(privateDir.mid(1)).relativeFilePath(QStringLiteral("/usr/bin/pdftops")) +
+              QStringLiteral("\n"),
           privateDir + QStringLiteral("/Samples/Protected.pdf\n"),
           privateDir + QStringLiteral("/HAND-M.CUR\n"), privateDir + QStringLiteral("/drag.ico\n"),
           QStringLiteral("./usr/share/applications/org.orvane.Orvane.desktop\n"),
-          QStringLiteral("./usr/share/icons/hicolor/256x256/apps/org.orvane.Orvane.png\n")})
+          QStringLiteral("./usr/share/icons/hicolor/256x256/apps/org.orvane.Orvane.png\n"),
+          QStringLiteral("./usr/share/man/man1/orvane.1.gz\n"),
+          QStringLiteral("./usr/share/doc/orvane/changelog.Debian.gz\n"),
+          QStringLiteral("./usr/share/doc/orvane/copyright\n")})
         QVERIFY2(listing.output.contains(entry),
                  qPrintable(entry + QStringLiteral(" in\n") + listing.output));
+}
+
+void InstallTest::debianVersionIsTheChangelogs() {
+    if (m_dpkgDeb.isEmpty())
+        QSKIP("dpkg-deb is not installed");
+    package();
+    if (QTest::currentTestFailed())
+        return;
+    const Run version =
+        run(m_dpkgDeb, {QStringLiteral("--field"), m_deb, QStringLiteral("Version")});
+    QCOMPARE(version.exitCode, 0);
+    const QString packaged = version.output.trimmed();
+    // The upstream part is the program's own version, with a Debian revision after it.
+    const Run program = run(m_usr + QStringLiteral("/bin/orvane"), {QStringLiteral("--version")});
+    QCOMPARE(program.exitCode, 0);
+    QCOMPARE(packaged.section(QLatin1Char('-'), 0, -2),
+             program.output.trimmed().section(QLatin1Char(' '), -1));
+
+    // The latest entry of the changelog the package carries is this very version.
+    const QByteArray changelog =
+        gunzipped(m_usr + QStringLiteral("/share/doc/orvane/changelog.Debian.gz"));
+    QCOMPARE(changelog, contents(kSourceDir + QStringLiteral("/packaging/changelog.Debian")));
+    QVERIFY2(changelog.startsWith("orvane (" + packaged.toUtf8() + ") "), changelog.constData());
+}
+
+void InstallTest::debianPackagePassesLintian() {
+    if (!makefileList(QStringLiteral("TEST_PACKAGES")).contains(QStringLiteral("lintian")))
+        QSKIP("lintian is not among the Makefile's TEST_PACKAGES");
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the package is made from a plain build, not a sanitizer build");
+#endif
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    QVERIFY2(!lintian.isEmpty(), "lintian is not installed: make deps-test installs it");
+    package();
+    if (QTest::currentTestFailed())
+        return;
+    const Run check =
+        run(lintian, {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), m_deb});
+    QStringList complaints;
+    for (const QString& line : check.output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("E: ")) || line.startsWith(QStringLiteral("W: ")))
+            complaints.append(line);
+    }
+    QVERIFY2(complaints.isEmpty(), qPrintable(check.output));
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
 }
 
 void InstallTest::debianPackageDependsOnTheLibrariesTheProgramLoads() {

@@ -123,7 +123,8 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
         QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
         QStringLiteral("convert/SourceFile.cpp"),    QStringLiteral("convert/Decryption.cpp"),
         QStringLiteral("base/QuitSignals.cpp"),      QStringLiteral("fs/FileTests.cpp"),
-        QStringLiteral("fs/FolderWalker.cpp"),       QStringLiteral("cli/Terminal.cpp")};
+        QStringLiteral("fs/FolderWalker.cpp"),       QStringLiteral("cli/Terminal.cpp"),
+        QStringLiteral("cli/FolderWatch.cpp"),       QStringLiteral("app/InstanceChannel.cpp")};
     const QStringList terminal{QStringLiteral("cli/Terminal.cpp")};
     const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
                               QStringLiteral("fs/FolderWalker.cpp")};
@@ -137,6 +138,7 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::newRow("sys/stat.h") << "sys/stat.h" << descriptors;
     QTest::newRow("dirent.h") << "dirent.h" << folders;
     QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal;
+    QTest::newRow("sys/inotify.h") << "sys/inotify.h" << QStringList{"cli/FolderWatch.cpp"};
 }
 
 void TestLayers::platformCallsStayInTheirFiles() {

@@ -394,6 +394,24 @@ void MainWindow::addFiles(const QStringList& paths) {
     m_fileList->add(paths);
 }
 
+void MainWindow::openPaths(const QStringList& paths) {
+    if (m_closing)
+        return;
+    FileCollector::Request request;
+    for (const QString& path : paths) {
+        if (QDir::isAbsolutePath(path) && PathExists(path))
+            request.entries.append({path, FileCollector::Entry::Dropped});
+    }
+    if (request.entries.isEmpty())
+        return;
+    // One request keeps the rows in the order the paths came, behind any search still running.
+    request.pattern = QStringLiteral("*.") + m_env.settings.extension();
+    request.listingPlace = places::AddFolder;
+    request.kind = Activity::AddingFolder;
+    m_activity.begin(Activity::AddingFolder);
+    m_collector->enqueue(std::move(request));
+}
+
 void MainWindow::addFilesFromDialog() {
     addChosenFiles(boxes(), *m_fileList);
 }

@@ -70,6 +70,10 @@ public:
 
     // Appends rows, as every way of adding files does.
     void addFiles(const QStringList& paths);
+    // Files and folders the program was opened with (absolute paths from outside, maybe from a
+    // later start): a file added as the file dialog adds it, a folder walked as "Add All" walks it
+    // with the stored extension. Paths that are not there are passed over without a word.
+    void openPaths(const QStringList& paths);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,12 +6,14 @@
 #include "cli/ConvertPlan.h"
 #include "cli/ConvertRequest.h"
 #include "cli/Terminal.h"
+#include "cli/WatchRun.h"
 #include "fs/FileTests.h"
 #include "fs/PathHelpers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <string_view>
@@ -22,7 +24,8 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-const QString kUsage = QStringLiteral("Usage: orvane --convert [options] FILE|FOLDER…");
+const QString kUsage = QStringLiteral("Usage: orvane --convert [options] FILE|FOLDER…\n"
+                                      "       orvane --convert --watch DIR -o OUT [options]");
 
 int usageError(const QString& message) {
     writeStandardError(
@@ -36,8 +39,9 @@ QString helpText(const QCommandLineParser& parser) {
     const qsizetype firstLineEnd = generated.indexOf(QLatin1Char('\n'));
     return kUsage + (firstLineEnd < 0 ? QStringLiteral("\n") : generated.mid(firstLineEnd)) +
            QStringLiteral("\nExit codes:\n"
-                          "  0    every file converted or skipped\n"
-                          "  1    some files failed\n"
+                          "  0    every file converted or skipped; --watch: ended by Ctrl+C "
+                          "or SIGTERM\n"
+                          "  1    some files failed; --watch: the watched folder went away\n"
                           "  2    usage error; nothing written\n"
                           "  130  stopped by Ctrl+C (143: by SIGTERM); partial results removed\n");
 }
@@ -49,6 +53,48 @@ void reportOnStandardError(const QString& tag, const QString& description, int l
         QStringLiteral("orvane: %1 (%2at line %3)\n").arg(description, tag).arg(line));
 }
 
+QString absoluteClean(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+ConsoleStyle consoleStyle(const ConvertRequest& request) {
+    ConsoleStyle style;
+    style.json = request.json;
+    style.quiet = request.quiet;
+    style.terminal = standardErrorIsTerminal();
+    style.columns = style.terminal ? standardErrorColumns() : 0;
+    return style;
+}
+
+// What every run's engine gets from the command line.
+void setUpBatch(BatchConversion& batch, const ConvertRequest& request, const QString& password) {
+    batch.setParallelJobs(request.jobs);
+    batch.setLimits(ConversionLimits{});
+    batch.setReportSink(reportOnStandardError);
+    // The password goes to the engine only, which decrypts in memory: never onto a command line.
+    batch.setPasswordQuestion([password](const QString&) { return password; });
+}
+
+QString converterPath() {
+    return companionPath(QCoreApplication::applicationDirPath(), QStringLiteral("pdftops"));
+}
+
+// --watch: converts until a signal; a watch ended that way ends well.
+int runWatch(QCoreApplication& app, ConvertRequest request, const QString& password) {
+    request.watchFolder = absoluteClean(request.watchFolder);
+    request.outputFolder = absoluteClean(request.outputFolder);
+    WatchRun watch(request, converterPath(), consoleStyle(request), reportOnStandardError);
+    watch.setBatchSetUp(
+        [request, password](BatchConversion& batch) { setUpBatch(batch, request, password); });
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &watch, &WatchRun::stopBySignal);
+    QObject::connect(&watch, &WatchRun::ended, &app,
+                     [](int code) { QCoreApplication::exit(code); });
+    if (!watch.start())
+        return 1;
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 bool wantsCommandLine(int argc, const char* const* argv) {
@@ -56,8 +102,10 @@ bool wantsCommandLine(int argc, const char* const* argv) {
         const std::string_view argument(argv[i]);
         if (argument == "--")
             break;
+        // --watch alone is told it needs --convert, rather than opening a window.
         if (argument == "--convert" || argument == "--help" || argument == "-h" ||
-            argument == "--version" || argument == "-v")
+            argument == "--version" || argument == "-v" || argument == "--watch" ||
+            argument.starts_with("--watch="))
             return true;
     }
     return false;
@@ -96,6 +144,12 @@ int runCommandLine(QCoreApplication& app) {
         if (!PathExists(path))
             return usageError(QStringLiteral("%1: no such file or folder").arg(path));
     }
+    if (!request.watchFolder.isEmpty()) {
+        if (!PathExists(request.watchFolder))
+            return usageError(QStringLiteral("%1: no such folder").arg(request.watchFolder));
+        if (!IsFolder(request.watchFolder))
+            return usageError(QStringLiteral("%1: not a folder").arg(request.watchFolder));
+    }
     if (!request.outputFolder.isEmpty() && PathExists(request.outputFolder) &&
         !IsFolder(request.outputFolder))
         return usageError(QStringLiteral("%1: not a folder").arg(request.outputFolder));
@@ -107,6 +161,15 @@ int runCommandLine(QCoreApplication& app) {
             return usageError(
                 QStringLiteral("%1: cannot read the password file").arg(request.passwordFile));
         password = *line;
+    }
+
+    if (!request.watchFolder.isEmpty()) {
+        if (!QDir().mkpath(request.outputFolder)) {
+            writeStandardError(
+                QStringLiteral("orvane: %1: cannot make the folder\n").arg(request.outputFolder));
+            return kUsageError;
+        }
+        return runWatch(app, request, password);
     }
 
     const SourceList list = collectSources(request, reportOnStandardError);
@@ -125,20 +188,9 @@ int runCommandLine(QCoreApplication& app) {
         writeStandardError(
             QStringLiteral("orvane: %1: skipped, as its name is not valid UTF-8\n").arg(name));
 
-    ConsoleStyle style;
-    style.json = request.json;
-    style.quiet = request.quiet;
-    style.terminal = standardErrorIsTerminal();
-    style.columns = style.terminal ? standardErrorColumns() : 0;
-    ConsoleRun run(companionPath(QCoreApplication::applicationDirPath(), QStringLiteral("pdftops")),
-                   planJobs(request, list), style);
+    ConsoleRun run(converterPath(), planJobs(request, list), consoleStyle(request));
     run.setFailedBefore(int(list.badNames.size()));
-    BatchConversion& batch = run.batch();
-    batch.setParallelJobs(request.jobs);
-    batch.setLimits(ConversionLimits{});
-    batch.setReportSink(reportOnStandardError);
-    // The password goes to the engine only, which decrypts in memory: never onto a command line.
-    batch.setPasswordQuestion([password](const QString&) { return password; });
+    setUpBatch(run.batch(), request, password);
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &run, &ConsoleRun::stopBySignal);

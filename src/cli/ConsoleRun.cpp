@@ -35,6 +35,8 @@ int pageComments(const QString& path) {
     return pages;
 }
 
+} // namespace
+
 QString signalName(int number) {
     switch (number) {
     case 1:
@@ -48,37 +50,26 @@ QString signalName(int number) {
     }
 }
 
-} // namespace
+ConsoleReport::ConsoleReport(ConsoleStyle style, QObject* parent)
+    : QObject(parent), m_style(style) {}
 
-ConsoleRun::ConsoleRun(QString converter, QList<ConversionJob> jobs, ConsoleStyle style,
-                       QObject* parent)
-    : QObject(parent), m_run(new BatchConversion(std::move(converter), std::move(jobs), this)),
-      m_style(style), m_clocks(m_run->total()), m_seconds(m_run->total()) {
-    connect(m_run, &BatchConversion::fileStarted, this, &ConsoleRun::fileStarted);
-    connect(m_run, &BatchConversion::fileEnded, this, [this](int index) {
+ConsoleReport::~ConsoleReport() = default;
+
+void ConsoleReport::follow(BatchConversion* run) {
+    if (m_run)
+        disconnect(m_run, nullptr, this, nullptr);
+    m_run = run;
+    m_started = 0;
+    m_clocks = QList<QElapsedTimer>(run->total());
+    m_seconds = QList<double>(run->total());
+    connect(run, &BatchConversion::fileStarted, this, &ConsoleReport::fileStarted);
+    connect(run, &BatchConversion::fileEnded, this, [this](int index) {
         m_seconds[index] = double(m_clocks.at(index).elapsed()) / 1000.0;
     });
-    connect(m_run, &BatchConversion::fileFinished, this, &ConsoleRun::fileFinished);
-    connect(m_run, &BatchConversion::finished, this, &ConsoleRun::finished);
+    connect(run, &BatchConversion::fileFinished, this, &ConsoleReport::fileFinished);
 }
 
-ConsoleRun::~ConsoleRun() = default;
-
-void ConsoleRun::start() {
-    m_run->start();
-}
-
-void ConsoleRun::stopBySignal(int number) {
-    if (m_signal)
-        return;
-    m_signal = number;
-    if (m_run->isRunning())
-        m_run->stop();
-    else
-        finished();
-}
-
-void ConsoleRun::fileStarted(int index) {
+void ConsoleReport::fileStarted(int index) {
     m_clocks[index].start();
     ++m_started;
     if (m_style.terminal && !m_style.quiet)
@@ -88,7 +79,7 @@ void ConsoleRun::fileStarted(int index) {
                      .arg(FileNameOfPath(m_run->jobs().at(index).source)));
 }
 
-void ConsoleRun::fileFinished(int index, Outcome outcome, const QString& reason) {
+void ConsoleReport::fileFinished(int index, Outcome outcome, const QString& reason) {
     const ConversionJob& job = m_run->jobs().at(index);
     if (m_style.json)
         writeJson(index, outcome, reason);
@@ -119,7 +110,7 @@ void ConsoleRun::fileFinished(int index, Outcome outcome, const QString& reason)
         writeLine(QStringLiteral("orvane: %1: %2").arg(job.source, reason));
 }
 
-void ConsoleRun::writeJson(int index, Outcome outcome, const QString& reason) {
+void ConsoleReport::writeJson(int index, Outcome outcome, const QString& reason) {
     const ConversionJob& job = m_run->jobs().at(index);
     const bool ok = outcome == Outcome::Converted || outcome == Outcome::Skipped;
     const QStringList results = m_run->resultsOf(index);
@@ -145,30 +136,7 @@ void ConsoleRun::writeJson(int index, Outcome outcome, const QString& reason) {
     writeStandardOutput(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
-void ConsoleRun::finished() {
-    if (std::exchange(m_over, true))
-        return;
-    clearLine();
-    const int total = m_run->total();
-    const int converted = m_run->convertedCount();
-    const int skipped = m_run->skippedCount();
-    QString counts = QStringLiteral("%1 of %2 files converted").arg(converted).arg(total);
-    if (skipped > 0)
-        counts += QStringLiteral(", %1 skipped").arg(skipped);
-    if (m_failed > 0)
-        counts += QStringLiteral(", %1 failed").arg(m_failed);
-    if (m_signal) {
-        writeLine(QStringLiteral("orvane: stopped by %1; %2, partial results removed.")
-                      .arg(signalName(m_signal), counts));
-        emit ended(128 + m_signal);
-        return;
-    }
-    if (!m_style.quiet)
-        writeLine(counts + QLatin1Char('.'));
-    emit ended(m_failed > 0 || m_failedBefore > 0 ? 1 : 0);
-}
-
-void ConsoleRun::drawLine(const QString& text) {
+void ConsoleReport::drawLine(const QString& text) {
     // A line that wraps could not be redrawn in place.
     QString shown = text;
     if (m_style.columns > 1 && shown.size() >= m_style.columns)
@@ -177,19 +145,67 @@ void ConsoleRun::drawLine(const QString& text) {
     writeStandardError(QStringLiteral("\r\x1b[K") + shown);
 }
 
-void ConsoleRun::clearLine() {
+void ConsoleReport::clearLine() {
     if (m_line.isEmpty())
         return;
     writeStandardError(QStringLiteral("\r\x1b[K"));
     m_line.clear();
 }
 
-void ConsoleRun::writeLine(const QString& text) {
+void ConsoleReport::writeLine(const QString& text) {
     const QString line = m_line;
     clearLine();
     writeStandardError(text + QLatin1Char('\n'));
     if (!line.isEmpty())
         drawLine(line);
+}
+
+ConsoleRun::ConsoleRun(QString converter, QList<ConversionJob> jobs, ConsoleStyle style,
+                       QObject* parent)
+    : QObject(parent), m_run(new BatchConversion(std::move(converter), std::move(jobs), this)),
+      m_report(new ConsoleReport(style, this)) {
+    m_report->follow(m_run);
+    connect(m_run, &BatchConversion::finished, this, &ConsoleRun::finished);
+}
+
+ConsoleRun::~ConsoleRun() = default;
+
+void ConsoleRun::start() {
+    m_run->start();
+}
+
+void ConsoleRun::stopBySignal(int number) {
+    if (m_signal)
+        return;
+    m_signal = number;
+    if (m_run->isRunning())
+        m_run->stop();
+    else
+        finished();
+}
+
+void ConsoleRun::finished() {
+    if (std::exchange(m_over, true))
+        return;
+    m_report->clearLine();
+    const int total = m_run->total();
+    const int converted = m_run->convertedCount();
+    const int skipped = m_run->skippedCount();
+    const int failed = m_report->failedCount();
+    QString counts = QStringLiteral("%1 of %2 files converted").arg(converted).arg(total);
+    if (skipped > 0)
+        counts += QStringLiteral(", %1 skipped").arg(skipped);
+    if (failed > 0)
+        counts += QStringLiteral(", %1 failed").arg(failed);
+    if (m_signal) {
+        m_report->writeLine(QStringLiteral("orvane: stopped by %1; %2, partial results removed.")
+                                .arg(signalName(m_signal), counts));
+        emit ended(128 + m_signal);
+        return;
+    }
+    if (!m_report->style().quiet)
+        m_report->writeLine(counts + QLatin1Char('.'));
+    emit ended(failed > 0 || m_failedBefore > 0 ? 1 : 0);
 }
 
 } // namespace orvane

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 namespace orvane {
 
@@ -17,6 +18,43 @@ struct ConsoleStyle {
     // Standard error is a terminal: one progress line redrawn in place, at most `columns` wide.
     bool terminal = false;
     int columns = 0;
+};
+
+// Tells the files of batch runs on the console as they start and end: the progress line on a
+// terminal, a line per file elsewhere, every failure, and with --json an object per file on
+// standard output. The runs it follows come one after another (a watched folder has many).
+class ConsoleReport final : public QObject {
+    Q_OBJECT
+public:
+    explicit ConsoleReport(ConsoleStyle style, QObject* parent = nullptr);
+    ~ConsoleReport() override;
+
+    const ConsoleStyle& style() const { return m_style; }
+    // Tells the files of `run`, which has not started yet, in place of the run followed before.
+    void follow(BatchConversion* run);
+    // The files told as failed, over every run followed.
+    int failedCount() const { return m_failed; }
+
+    // A whole line on standard error, the progress line kept below it.
+    void writeLine(const QString& text);
+    // Takes the progress line away until the next file starts.
+    void clearLine();
+
+private:
+    void fileStarted(int index);
+    void fileFinished(int index, Outcome outcome, const QString& reason);
+    void writeJson(int index, Outcome outcome, const QString& reason);
+    // The terminal's progress line: drawn, taken away for another line, and drawn again.
+    void drawLine(const QString& text);
+
+    QPointer<BatchConversion> m_run;
+    ConsoleStyle m_style;
+    QList<QElapsedTimer> m_clocks;
+    // Each file's time from its start to its end, known before its end is told.
+    QList<double> m_seconds;
+    QString m_line;
+    int m_started = 0;
+    int m_failed = 0;
 };
 
 // Drives a batch run for the command line: tells each file's end on standard error (and as JSON
@@ -42,27 +80,16 @@ signals:
     void ended(int exitCode);
 
 private:
-    void fileStarted(int index);
-    void fileFinished(int index, Outcome outcome, const QString& reason);
     void finished();
-    void writeJson(int index, Outcome outcome, const QString& reason);
-    // The terminal's progress line: drawn, taken away for another line, and drawn again.
-    void drawLine(const QString& text);
-    void clearLine();
-    // A whole line on standard error, the progress line kept below it.
-    void writeLine(const QString& text);
 
     BatchConversion* m_run;
-    ConsoleStyle m_style;
-    QList<QElapsedTimer> m_clocks;
-    // Each file's time from its start to its end, known before its end is told.
-    QList<double> m_seconds;
-    QString m_line;
-    int m_started = 0;
-    int m_failed = 0;
+    ConsoleReport* m_report;
     int m_failedBefore = 0;
     int m_signal = 0;
     bool m_over = false;
 };
+
+// How a signal is named to the user: "SIGINT", "SIGTERM", ...
+QString signalName(int number);
 
 } // namespace orvane

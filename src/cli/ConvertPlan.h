@@ -25,6 +25,10 @@ struct SourceList {
 // twice is taken once, where it first comes.
 SourceList collectSources(const ConvertRequest& request, const ReportSink& reports);
 
+// True when a folder walk for the request's extension takes a file named `name`: the wildcard
+// "*.EXT" matched as the walk matches it, case ignored, "*.*" taking names without a dot too.
+bool takesFileName(const QString& name, const QString& extension);
+
 // One job per source with its planned result, as the window plans them: a result name an earlier
 // file took gets a number, and a file whose result would replace a listed one is refused.
 QList<ConversionJob> planJobs(const ConvertRequest& request, const SourceList& list);

@@ -38,6 +38,11 @@ void addConvertOptions(QCommandLineParser& parser) {
         {QStringLiteral("convert"),
          QStringLiteral("Convert the FILEs and the files in the FOLDERs (and their sub-folders) "
                         "without opening the window.")},
+        {QStringLiteral("watch"),
+         QStringLiteral("Keep converting: the files in DIR and its sub-folders now, then each "
+                        "one written or moved into it, until Ctrl+C or SIGTERM. Needs "
+                        "--output-dir; takes no FILE or FOLDER."),
+         QStringLiteral("DIR")},
         {{QStringLiteral("o"), QStringLiteral("output-dir")},
          QStringLiteral("Write the results into DIR, made when missing (default: beside each "
                         "PDF)."),
@@ -100,16 +105,26 @@ void addConvertOptions(QCommandLineParser& parser) {
 ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
     ConvertRequest request;
     request.paths = parser.positionalArguments();
-    if (request.paths.isEmpty())
+    request.outputFolder = parser.value(QStringLiteral("output-dir"));
+    if (parser.isSet(QStringLiteral("output-dir")) && request.outputFolder.isEmpty())
+        return {std::nullopt, QStringLiteral("--output-dir needs a folder")};
+    if (parser.isSet(QStringLiteral("watch"))) {
+        request.watchFolder = parser.value(QStringLiteral("watch"));
+        if (request.watchFolder.isEmpty())
+            return {std::nullopt, QStringLiteral("--watch needs a folder")};
+        if (!request.paths.isEmpty())
+            return {std::nullopt, QStringLiteral("--watch takes no FILE or FOLDER besides (%1)")
+                                      .arg(request.paths.first())};
+        // Beside each PDF, the results would land in the watched tree.
+        if (request.outputFolder.isEmpty())
+            return {std::nullopt, QStringLiteral("--watch needs --output-dir")};
+    } else if (request.paths.isEmpty()) {
         return {std::nullopt, QStringLiteral("no FILE or FOLDER given")};
+    }
     for (const QString& path : std::as_const(request.paths)) {
         if (path.isEmpty())
             return {std::nullopt, QStringLiteral("an empty FILE or FOLDER argument")};
     }
-
-    request.outputFolder = parser.value(QStringLiteral("output-dir"));
-    if (parser.isSet(QStringLiteral("output-dir")) && request.outputFolder.isEmpty())
-        return {std::nullopt, QStringLiteral("--output-dir needs a folder")};
     request.output.keepSubFolders = parser.isSet(QStringLiteral("keep-tree"));
     if (request.output.keepSubFolders && request.outputFolder.isEmpty())
         return {std::nullopt, QStringLiteral("--keep-tree goes with --output-dir")};

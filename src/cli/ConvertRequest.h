@@ -14,8 +14,10 @@ namespace orvane {
 // What `orvane --convert` was asked to do, every value checked. Whatever is not given has its
 // built-in default, never what the window last stored, so a script does the same on every machine.
 struct ConvertRequest {
-    // The FILE and FOLDER arguments, as given.
+    // The FILE and FOLDER arguments, as given; none with a watched folder.
     QStringList paths;
+    // --watch: the folder whose files are converted as they arrive, until a signal ends it.
+    QString watchFolder;
     // Empty: each result beside its PDF.
     QString outputFolder;
     OutputOptions output;

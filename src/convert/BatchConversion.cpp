@@ -115,7 +115,7 @@ void BatchConversion::startFile(int index) {
 }
 
 void BatchConversion::conversionEnded(FileConversion* conversion, int index, Outcome outcome,
-                                const QString& reason) {
+                                      const QString& reason) {
     QStringList paths;
     if (conversion) {
         paths = conversion->results();
