@@ -13,7 +13,9 @@
 // manuals with 2 jobs at most 0.55 times the loop and faster than xargs -P 2; one job at most
 // 1.05 times the loop.
 //
-// Usage: bench_convert [--set one-page|manuals] [--jobs N] [--files N] [--window] [rounds]
+// With --cli the files also go through `orvane --convert`, the built program started each round.
+//
+// Usage: bench_convert [--set one-page|manuals] [--jobs N] [--files N] [--window] [--cli] [rounds]
 //   --jobs: converters at once (as many as cores); --files: one-page PDFs (200); rounds: 5.
 //   The manuals are rendered once into a folder under /tmp and reused.
 
@@ -163,6 +165,15 @@ Timing batchRun(const QString& converter, const QStringList& sources, const QStr
     if (failed > 0)
         std::fprintf(stderr, "batch run: %d files gave no result\n", failed);
     return timing;
+}
+
+// The same files through the command line: `orvane --convert -q -j N -o OUT FILE...`, the
+// program started fresh each round, as a script would.
+Timing commandLineRun(const QStringList& sources, const QString& out, int jobs) {
+    QStringList arguments{QStringLiteral("--convert"), QStringLiteral("-q"), QStringLiteral("-j"),
+                          QString::number(jobs),       QStringLiteral("-o"), out};
+    arguments += sources;
+    return {secondsOf(QStringLiteral(ORVANE_BINARY), arguments), 0, 0};
 }
 
 // The same files through the window: the list filled, "Save results to this folder", Start.
@@ -538,6 +549,14 @@ void printSummary(const FileSet& set, const std::vector<Contender>& contenders,
         printRatio(xargs.constData(), batch / total[kXargs].seconds, goal.xargs, goal.belowXargs);
     else
         std::printf("%s: %.3f\n", xargs.constData(), batch / total[kXargs].seconds);
+    // The other ways through Orvane, against the same goal as the engine.
+    for (size_t c = kBatch + 1; c < contenders.size(); ++c) {
+        const QByteArray what = "ratio of totals, " + contenders[c].name.toUtf8() + " / xargs -P " +
+                                QByteArray::number(jobs);
+        if (goal.xargs > 0)
+            printRatio(what.constData(), total[c].seconds / total[kXargs].seconds, goal.xargs,
+                       goal.belowXargs);
+    }
     std::printf("peak memory: Orvane's process %.1f MiB; largest child %.1f MiB, before the rounds "
                 "%.1f MiB (a child counts at least this process's size at its start)\n",
                 peakMemoryMiB(), childrenPeakMemoryMiB(), childrenBefore);
@@ -557,6 +576,7 @@ struct Options {
     int files = 200;
     int rounds = 5;
     bool window = false;
+    bool commandLine = false;
 };
 
 std::optional<Options> parseOptions(const QCoreApplication& app) {
@@ -573,7 +593,9 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
     const QCommandLineOption filesOption(QStringLiteral("files"),
                                          QStringLiteral("One-page PDFs (200)."),
                                          QStringLiteral("n"), QStringLiteral("200"));
-    parser.addOptions({windowOption, setOption, jobsOption, filesOption});
+    const QCommandLineOption commandLineOption(
+        QStringLiteral("cli"), QStringLiteral("Also time the files through orvane --convert."));
+    parser.addOptions({windowOption, setOption, jobsOption, filesOption, commandLineOption});
     parser.addPositionalArgument(QStringLiteral("rounds"), QStringLiteral("Rounds (5)"));
     parser.process(app);
     Options options;
@@ -583,6 +605,7 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
     if (!parser.positionalArguments().isEmpty())
         options.rounds = std::max(1, parser.positionalArguments().constFirst().toInt());
     options.window = parser.isSet(windowOption);
+    options.commandLine = parser.isSet(commandLineOption);
     if (options.set != QStringLiteral("one-page") && options.set != QStringLiteral("manuals")) {
         std::fprintf(stderr, "unknown set %s: one-page or manuals\n", qPrintable(options.set));
         return std::nullopt;
@@ -591,7 +614,7 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
 }
 
 std::vector<Contender> contendersFor(const QString& converter, int jobs, WindowFixture* fixture,
-                                     const QTemporaryDir& work) {
+                                     bool commandLine, const QTemporaryDir& work) {
     std::vector<Contender> contenders;
     const auto add = [&](const QString& name, bool orvane, Contender::Run run) {
         contenders.push_back(
@@ -606,6 +629,10 @@ std::vector<Contender> contendersFor(const QString& converter, int jobs, WindowF
     add(QStringLiteral("orvane"), true, [=](const QStringList& sources, const QString& out) {
         return batchRun(converter, sources, out, jobs);
     });
+    if (commandLine)
+        add(QStringLiteral("cli"), true, [=](const QStringList& sources, const QString& out) {
+            return commandLineRun(sources, out, jobs);
+        });
     if (fixture)
         add(QStringLiteral("window"), true, [=](const QStringList& sources, const QString& out) {
             return windowRun(*fixture, sources, out);
@@ -639,8 +666,8 @@ int main(int argc, char* argv[]) {
         fixture.load();
         fixture.window().show();
     }
-    const std::vector<Contender> contenders =
-        contendersFor(converter, options->jobs, options->window ? &fixture : nullptr, work);
+    const std::vector<Contender> contenders = contendersFor(
+        converter, options->jobs, options->window ? &fixture : nullptr, options->commandLine, work);
 
     std::printf("%s: %lld files, %d pages; %d jobs on %d cores; load average %s\n",
                 qPrintable(set->name), static_cast<long long>(set->sources.size()), set->pages,
