@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "cli/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 #include <QApplication>
 #include <QCoreApplication>

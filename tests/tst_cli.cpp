@@ -1,4 +1,4 @@
-#include "cli/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
 

@@ -12,14 +12,17 @@ const QList<QStringList> kLayers = {{QStringLiteral("base")},
                                     {QStringLiteral("fs")},
                                     {QStringLiteral("convert")},
                                     {QStringLiteral("filelist")},
-                                    {QStringLiteral("app"), QStringLiteral("cli")}};
+                                    {QStringLiteral("app"), QStringLiteral("app/cli")}};
 
 QString sourceTree() {
     return QStringLiteral(ORVANE_SOURCE_TREE "/src");
 }
 
-// The layer of a path below src/ ("convert/ResultPath.h"); main.cpp stands above them all.
+// The layer of a path below src/ ("convert/ResultPath.h"); main.cpp stands above them all. The
+// command line lives in app/cli, beside the window rather than inside it.
 QString folderOf(const QString& relative) {
+    if (relative.startsWith(QLatin1String("app/cli/")))
+        return QStringLiteral("app/cli");
     return relative.section(QLatin1Char('/'), 0, 0);
 }
 
@@ -123,9 +126,9 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
         QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
         QStringLiteral("convert/SourceFile.cpp"),    QStringLiteral("convert/Decryption.cpp"),
         QStringLiteral("base/QuitSignals.cpp"),      QStringLiteral("fs/FileTests.cpp"),
-        QStringLiteral("fs/FolderWalker.cpp"),       QStringLiteral("cli/Terminal.cpp"),
-        QStringLiteral("cli/FolderWatch.cpp"),       QStringLiteral("app/InstanceChannel.cpp")};
-    const QStringList terminal{QStringLiteral("cli/Terminal.cpp")};
+        QStringLiteral("fs/FolderWalker.cpp"),       QStringLiteral("app/cli/Terminal.cpp"),
+        QStringLiteral("app/cli/FolderWatch.cpp"),   QStringLiteral("app/InstanceChannel.cpp")};
+    const QStringList terminal{QStringLiteral("app/cli/Terminal.cpp")};
     const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
                               QStringLiteral("fs/FolderWalker.cpp")};
     QTest::newRow("spawn.h") << "spawn.h" << processes;
@@ -138,7 +141,7 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::newRow("sys/stat.h") << "sys/stat.h" << descriptors;
     QTest::newRow("dirent.h") << "dirent.h" << folders;
     QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal;
-    QTest::newRow("sys/inotify.h") << "sys/inotify.h" << QStringList{"cli/FolderWatch.cpp"};
+    QTest::newRow("sys/inotify.h") << "sys/inotify.h" << QStringList{"app/cli/FolderWatch.cpp"};
 }
 
 void TestLayers::platformCallsStayInTheirFiles() {
@@ -164,18 +167,21 @@ void TestLayers::theCheckSeesAnUpwardInclude() {
             layerOf(QStringLiteral("convert/BatchConversion.cpp")));
     QCOMPARE(layerOf(QStringLiteral("main.cpp")), kLayers.size());
     QCOMPARE(layerOf(QStringLiteral("elsewhere/x.h")), qsizetype(-1));
-    QCOMPARE(layerOf(QStringLiteral("cli/CommandLine.cpp")),
+    QCOMPARE(layerOf(QStringLiteral("app/cli/CommandLine.cpp")),
              layerOf(QStringLiteral("app/Application.cpp")));
 
     QVERIFY(!mayInclude(QStringLiteral("fs/FolderWalker.cpp"), QStringLiteral("app/MainWindow.h")));
-    QVERIFY(!mayInclude(QStringLiteral("cli/CommandLine.cpp"), QStringLiteral("app/MainWindow.h")));
-    QVERIFY(!mayInclude(QStringLiteral("app/Application.cpp"), QStringLiteral("cli/ConsoleRun.h")));
+    QVERIFY(
+        !mayInclude(QStringLiteral("app/cli/CommandLine.cpp"), QStringLiteral("app/MainWindow.h")));
+    QVERIFY(
+        !mayInclude(QStringLiteral("app/Application.cpp"), QStringLiteral("app/cli/ConsoleRun.h")));
     QVERIFY(!mayInclude(QStringLiteral("convert/FileConversion.cpp"),
-                        QStringLiteral("cli/ConvertPlan.h")));
-    QVERIFY(mayInclude(QStringLiteral("cli/ConvertPlan.cpp"),
+                        QStringLiteral("app/cli/ConvertPlan.h")));
+    QVERIFY(mayInclude(QStringLiteral("app/cli/ConvertPlan.cpp"),
                        QStringLiteral("filelist/FileCollector.h")));
-    QVERIFY(mayInclude(QStringLiteral("cli/ConsoleRun.cpp"), QStringLiteral("cli/Console.h")));
-    QVERIFY(mayInclude(QStringLiteral("main.cpp"), QStringLiteral("cli/CommandLine.h")));
+    QVERIFY(
+        mayInclude(QStringLiteral("app/cli/ConsoleRun.cpp"), QStringLiteral("app/cli/Console.h")));
+    QVERIFY(mayInclude(QStringLiteral("main.cpp"), QStringLiteral("app/cli/CommandLine.h")));
     QVERIFY(mayInclude(QStringLiteral("main.cpp"), QStringLiteral("app/Application.h")));
 }
 

@@ -1,4 +1,4 @@
-#include "cli/FolderWatch.h"
+#include "app/cli/FolderWatch.h"
 
 #include "fs/FileTests.h"
 #include "fs/PathHelpers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/cli/ConvertRequest.h"
 #include "base/ErrorReport.h"
-#include "cli/ConvertRequest.h"
 #include "convert/FileConversion.h"
 
 #include <QList>

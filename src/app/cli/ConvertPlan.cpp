@@ -1,4 +1,4 @@
-#include "cli/ConvertPlan.h"
+#include "app/cli/ConvertPlan.h"
 
 #include "convert/RunPlan.h"
 #include "filelist/FileCollector.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/cli/ConsoleRun.h"
+#include "app/cli/ConvertRequest.h"
 #include "base/ErrorReport.h"
-#include "cli/ConsoleRun.h"
-#include "cli/ConvertRequest.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "cli/ConsoleRun.h"
+#include "app/cli/ConsoleRun.h"
 
-#include "cli/Console.h"
+#include "app/cli/Console.h"
 #include "fs/PathHelpers.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "cli/ConvertRequest.h"
+#include "app/cli/ConvertRequest.h"
 
 #include "base/Settings.h"
 #include "fs/PathHelpers.h"

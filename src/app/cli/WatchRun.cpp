@@ -1,7 +1,7 @@
-#include "cli/WatchRun.h"
+#include "app/cli/WatchRun.h"
 
-#include "cli/ConvertPlan.h"
-#include "cli/FolderWatch.h"
+#include "app/cli/ConvertPlan.h"
+#include "app/cli/FolderWatch.h"
 #include "convert/BatchConversion.h"
 #include "fs/FileTests.h"
 #include "fs/FolderWalker.h"

@@ -1,4 +1,4 @@
-#include "cli/Terminal.h"
+#include "app/cli/Terminal.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
