@@ -262,6 +262,10 @@ bool DecodeSystemName(const char* raw, qsizetype length, QString& name) {
     return !name.contains(QChar::ReplacementCharacter) || QFile::encodeName(name) == bytes;
 }
 
+bool MatchesWildcard(const QString& name, const QString& pattern) {
+    return Wildcard(pattern).matches(name);
+}
+
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
     return listFiles(folder, pattern, nullptr);
 }

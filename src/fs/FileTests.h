@@ -52,6 +52,10 @@ bool DecodeSystemName(const char* raw, qsizetype length, QString& name);
 // wildcard `pattern` the Windows way ("*" any run, "?" one character, case ignored, a trailing
 // ".*" also matching a name without a dot, so "*.*" is every file), in directory order. Empty
 // when the folder cannot be read.
+// True when `name` matches the Windows wildcard `pattern` ("*" any run, "?" one character, in
+// any case; "name.*" also matches "name"), as the folder listings match.
+bool MatchesWildcard(const QString& name, const QString& pattern);
+
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 
 // An entry of a folder whose name is not valid UTF-8, so no path built from text leads to it.

@@ -2,6 +2,7 @@
 
 #include "convert/RunPlan.h"
 #include "filelist/FileCollector.h"
+#include "fs/FileTests.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,36 +16,10 @@ QString absoluteClean(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// A Windows wildcard: "*" any run of characters, "?" one, both sides case-folded.
-bool wildcardMatches(const QString& name, const QString& pattern) {
-    qsizetype ni = 0, pi = 0, starAt = -1, resumeAt = 0;
-    while (ni < name.size()) {
-        if (pi < pattern.size() && pattern.at(pi) == QLatin1Char('*')) {
-            starAt = pi++;
-            resumeAt = ni;
-        } else if (pi < pattern.size() &&
-                   (pattern.at(pi) == QLatin1Char('?') || pattern.at(pi) == name.at(ni))) {
-            ++pi;
-            ++ni;
-        } else if (starAt >= 0) {
-            pi = starAt + 1;
-            ni = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (pi < pattern.size() && pattern.at(pi) == QLatin1Char('*'))
-        ++pi;
-    return pi == pattern.size();
-}
-
 } // namespace
 
 bool takesFileName(const QString& name, const QString& extension) {
-    const QString pattern = (QStringLiteral("*.") + extension).toCaseFolded();
-    const QString folded = name.toCaseFolded();
-    return wildcardMatches(folded, pattern) ||
-           (pattern.endsWith(QLatin1String(".*")) && wildcardMatches(folded, pattern.chopped(2)));
+    return MatchesWildcard(name, QStringLiteral("*.") + extension);
 }
 
 SourceList collectSources(const ConvertRequest& request, const ReportSink& reports) {
