@@ -1,10 +1,12 @@
 #include "convert/BatchConversion.h"
 #include "convert/ConverterArguments.h"
+#include "convert/ProcessRunner.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
@@ -69,6 +71,8 @@ private slots:
     void endsAreToldInListOrder();
     void nothingStartsWhileAnEndIsBeingShown();
     void stopEndsEveryConverter();
+    void aQueuedFileStartsWhenItsConverterRuns();
+    void aQueuedFileMakesItsTemporaryFileOnlyWhenItRuns();
 
 private:
     QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
@@ -355,6 +359,62 @@ void TestBatchConversion::stopEndsEveryConverter() {
     QVERIFY(waitForEnd(run));
     QVERIFY(run.wasStopped());
     QCOMPARE(run.convertedCount(), 0);
+}
+
+// With several at once, files wait in a queue for a free converter; a file's start, which the
+// window's caption and the command line's time follow, is when its converter runs. Here each
+// converter takes at least half a second, so the third and fourth file start no sooner.
+void TestBatchConversion::aQueuedFileStartsWhenItsConverterRuns() {
+    QTemporaryDir out;
+    const QString slow = out.filePath("slow-pdftops");
+    QFile script(slow);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 0.5\nexec " + QFile::encodeName(converter()) + " \"$@\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QList<ConversionJob> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.append({pdf("plain.pdf"), out.filePath(QStringLiteral("%1.ps").arg(i)), false});
+    BatchConversion run(slow, jobs);
+    run.setParallelJobs(2);
+    QElapsedTimer clock;
+    QList<qint64> startedAt(jobs.size(), -1);
+    QList<int> startedTimes(jobs.size());
+    connect(&run, &BatchConversion::fileStarted, &run, [&](int index) {
+        ++startedTimes[index];
+        startedAt[index] = clock.elapsed();
+    });
+    clock.start();
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(run.convertedCount(), 4);
+    QCOMPARE(startedTimes, QList<int>(jobs.size(), 1));
+    std::sort(startedAt.begin(), startedAt.end());
+    QVERIFY2(startedAt.at(2) >= 450 && startedAt.at(3) >= 450,
+             qPrintable(QStringLiteral("%1 %2").arg(startedAt.at(2)).arg(startedAt.at(3))));
+}
+
+// A queued file has opened its result's folder but made nothing in it yet: the lane that starts
+// its converter makes the temporary file. A folder that goes meanwhile is a failure of that file.
+void TestBatchConversion::aQueuedFileMakesItsTemporaryFileOnlyWhenItRuns() {
+    QTemporaryDir out;
+    QVERIFY(QDir(out.path()).mkdir(QStringLiteral("sub")));
+    ProcessPool pool(1);
+    pool.setHeld(true);
+    FileConversion conversion(converter(), {});
+    conversion.setProcessPool(&pool);
+    QSignalSpy finished(&conversion, &FileConversion::finished);
+    conversion.start({pdf("plain.pdf"), out.filePath("sub/x.ps"), false}, QString());
+    QTest::qWait(100);
+    QCOMPARE(entries(out.filePath("sub")), QStringList());
+    QVERIFY(QDir(out.path()).rmdir(QStringLiteral("sub")));
+    pool.setHeld(false);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.constFirst().at(0).value<Outcome>(), Outcome::NoResult);
+    QCOMPARE(finished.constFirst().at(1).toString(),
+             QStringLiteral("Cannot write into the folder %1: the folder does not exist.")
+                 .arg(out.filePath("sub/")));
+    QCOMPARE(entries(out.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBatchConversion)

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
@@ -100,6 +101,44 @@ private:
     const QObject& m_watched;
 };
 
+// What a pool told of one program, and whom: its calls come on the test's thread only.
+struct Told {
+    int started = 0;
+    QList<int> ended;
+    bool offThread = false;
+};
+
+quint64 submitTo(ProcessPool& pool, QObject& receiver, Told& told, const QString& script,
+                 const QStringList& more = {}, const ChildSetup& setup = {}) {
+    const auto here = std::this_thread::get_id();
+    return pool.submit(
+        kShell, QStringList{QStringLiteral("-c"), script} + more, setup, &receiver,
+        [&told, here] {
+            told.offThread |= std::this_thread::get_id() != here;
+            ++told.started;
+        },
+        [&told, here](int code) {
+            told.offThread |= std::this_thread::get_id() != here;
+            told.ended.append(code);
+        });
+}
+
+// The ids of this process's children, zombies included.
+QList<pid_t> childProcesses() {
+    QList<pid_t> found;
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QByteArray stat = readAll(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self)
+            found.append(static_cast<pid_t>(entry.toLongLong()));
+    }
+    return found;
+}
+
 } // namespace
 
 class TestProcessRunner : public QObject {
@@ -121,6 +160,15 @@ private slots:
     void quietAfterTheEnd();
     void startsAgainAfterItsEnd();
     void inheritsOnlyTheStandardDescriptors();
+    void poolRunsAtMostItsLanesInTheirOrder();
+    void poolTellsEndsAndStartFailures_data();
+    void poolTellsEndsAndStartFailures();
+    void poolCancelsQueuedAndRunningPrograms();
+    void poolHoldKeepsQueuedProgramsWaiting();
+    void poolDestructionEndsEverything();
+    void poolMakesTheOutputOnItsOwnThread();
+    void poolLeavesNoZombiesAndForgetsGoneReceivers();
+    void childProcessThroughAPool();
 
 private:
     void (*m_pipeHandler)(int) = SIG_DFL;
@@ -393,6 +441,246 @@ void TestProcessRunner::inheritsOnlyTheStandardDescriptors() {
     QVERIFY2(!seen.contains(QString::number(event)), qPrintable(seen.join(u' ')));
     QCOMPARE(seen.mid(0, 3), (QStringList{"0", "1", "2"}));
     QVERIFY(seen.size() <= 4);
+}
+
+// Six programs through two lanes: never more than two at once, taken in the order they came, and
+// each told on this thread.
+void TestProcessRunner::poolRunsAtMostItsLanesInTheirOrder() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log"));
+    ProcessPool pool(2);
+    QObject receiver;
+    QList<Told> told(6);
+    for (int i = 0; i < 6; ++i)
+        submitTo(pool, receiver, told[i],
+                 QStringLiteral("printf '+%s\\n' \"$1\" >> \"$0\"; sleep 0.2; "
+                                "printf -- '-%s\\n' \"$1\" >> \"$0\""),
+                 {log, QString::number(i)});
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::all_of(told.begin(), told.end(),
+                               [](const Told& t) { return !t.ended.isEmpty(); });
+        },
+        kPatience));
+    int running = 0;
+    int most = 0;
+    QStringList starts;
+    for (const QByteArray& line : readAll(log).split('\n')) {
+        if (line.startsWith('+')) {
+            most = std::max(most, ++running);
+            starts.append(QString::fromLatin1(line.mid(1)));
+        } else if (line.startsWith('-')) {
+            --running;
+        }
+    }
+    QCOMPARE(most, 2);
+    // Two taken at once may begin in either order, but none before all those queued ahead of it
+    // but one have begun.
+    QCOMPARE(starts.size(), 6);
+    for (int at = 0; at < 6; ++at)
+        QVERIFY2(starts.at(at).toInt() <= at + 1, qPrintable(starts.join(u' ')));
+    starts.sort();
+    QCOMPARE(starts, (QStringList{"0", "1", "2", "3", "4", "5"}));
+    for (const Told& t : told) {
+        QCOMPARE(t.started, 1);
+        QCOMPARE(t.ended, QList<int>{0});
+        QVERIFY(!t.offThread);
+    }
+}
+
+void TestProcessRunner::poolTellsEndsAndStartFailures_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("started");
+    QTest::addColumn<int>("ended");
+    QTest::newRow("success") << kShell << "exit 0" << 1 << 0;
+    QTest::newRow("failure") << kShell << "exit 3" << 1 << 3;
+    QTest::newRow("killed") << kShell << "kill -KILL $$" << 1 << 128 + SIGKILL;
+    QTest::newRow("missing program") << "/nonexistent/pdftops"
+                                     << "exit 0" << 0 << ENOENT + kStartFailureBase;
+}
+
+void TestProcessRunner::poolTellsEndsAndStartFailures() {
+    QFETCH(QString, program);
+    QFETCH(QString, script);
+    QFETCH(int, started);
+    QFETCH(int, ended);
+    ProcessPool pool(1);
+    QObject receiver;
+    Told told;
+    pool.submit(
+        program, {QStringLiteral("-c"), script}, {}, &receiver, [&] { ++told.started; },
+        [&](int code) { told.ended.append(code); });
+    QVERIFY(told.ended.isEmpty()); // told from the event loop only
+    QVERIFY(QTest::qWaitFor([&] { return !told.ended.isEmpty(); }, kPatience));
+    QVERIFY(letAnotherProgramEnd());
+    QCOMPARE(told.started, started);
+    QCOMPARE(told.ended, QList<int>{ended});
+}
+
+// A queued program never starts; a running one is gone and reaped before cancel() returns.
+void TestProcessRunner::poolCancelsQueuedAndRunningPrograms() {
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    ProcessPool pool(1);
+    QObject receiver;
+    Told sleeper;
+    Told queued;
+    const quint64 first = pool.submit(
+        kShell, sleeperArguments(pidFile), {}, &receiver, [&] { ++sleeper.started; },
+        [&](int code) { sleeper.ended.append(code); });
+    const quint64 second =
+        submitTo(pool, receiver, queued, QStringLiteral("touch \"$0\""), {marker});
+    const pid_t pid = waitForPid(pidFile);
+    QVERIFY(pid > 0);
+
+    pool.cancel(second);
+    pool.cancel(first);
+    QVERIFY(isGone(pid));
+    QVERIFY(letAnotherProgramEnd());
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(marker));
+    QVERIFY(sleeper.ended.isEmpty());
+    QCOMPARE(queued.started, 0);
+    QVERIFY(queued.ended.isEmpty());
+    pool.cancel(first); // nothing left to end
+}
+
+void TestProcessRunner::poolHoldKeepsQueuedProgramsWaiting() {
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    ProcessPool pool(2);
+    QObject receiver;
+    Told told;
+    pool.setHeld(true);
+    submitTo(pool, receiver, told, QStringLiteral("touch \"$0\""), {marker});
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(told.started, 0);
+
+    pool.setHeld(false);
+    QVERIFY(QTest::qWaitFor([&] { return !told.ended.isEmpty(); }, kPatience));
+    QVERIFY(QFile::exists(marker));
+    QCOMPARE(told.started, 1);
+}
+
+void TestProcessRunner::poolDestructionEndsEverything() {
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    QObject receiver;
+    Told told;
+    QList<pid_t> pids;
+    {
+        ProcessPool pool(2);
+        for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
+            pool.submit(kShell, sleeperArguments(dir.filePath(name)), {}, &receiver, {},
+                        [&](int code) { told.ended.append(code); });
+        submitTo(pool, receiver, told, QStringLiteral("touch \"$0\""), {marker});
+        for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
+            pids.append(waitForPid(dir.filePath(name)));
+        QVERIFY(pids.at(0) > 0 && pids.at(1) > 0);
+    }
+    QVERIFY(isGone(pids.at(0)));
+    QVERIFY(isGone(pids.at(1)));
+    QVERIFY(letAnotherProgramEnd());
+    QVERIFY(!QFile::exists(marker));
+    QVERIFY(told.ended.isEmpty());
+}
+
+// The output is made by the lane right before the start, not where it was asked for; when it
+// cannot be made, the program does not start and the failure is told as its end.
+void TestProcessRunner::poolMakesTheOutputOnItsOwnThread() {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("out")));
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    ProcessPool pool(1);
+    QObject receiver;
+    const auto here = std::this_thread::get_id();
+    bool madeElsewhere = false;
+    int output = -1;
+    ChildSetup setup;
+    setup.openOutput = [&] {
+        madeElsewhere = std::this_thread::get_id() != here;
+        output = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return output;
+    };
+    Told written;
+    submitTo(pool, receiver, written, QStringLiteral("echo hello"), {}, setup);
+    QVERIFY(QTest::qWaitFor([&] { return !written.ended.isEmpty(); }, kPatience));
+    QCOMPARE(written.ended, QList<int>{0});
+    QVERIFY(madeElsewhere);
+    QCOMPARE(readAll(QFile::decodeName(path)), QByteArray("hello\n"));
+    // Still ours: the pool neither closed it nor handed it on.
+    QVERIFY(output >= 0);
+    QVERIFY(::fcntl(output, F_GETFD) >= 0);
+    ::close(output);
+
+    setup.openOutput = [] {
+        errno = EACCES;
+        return -1;
+    };
+    Told refused;
+    submitTo(pool, receiver, refused, QStringLiteral("touch \"$0\""), {marker}, setup);
+    QVERIFY(QTest::qWaitFor([&] { return !refused.ended.isEmpty(); }, kPatience));
+    QCOMPARE(refused.ended, QList<int>{EACCES + kStartFailureBase});
+    QCOMPARE(refused.started, 0);
+    QVERIFY(!QFile::exists(marker));
+}
+
+void TestProcessRunner::poolLeavesNoZombiesAndForgetsGoneReceivers() {
+    ProcessPool pool(3);
+    QObject receiver;
+    QList<Told> told(40);
+    for (Told& t : told)
+        submitTo(pool, receiver, t, QStringLiteral("exit 0"));
+    int goneCalls = 0;
+    {
+        QObject gone;
+        pool.submit(
+            kShell, {QStringLiteral("-c"), QStringLiteral("sleep 0.2")}, {}, &gone,
+            [&] { ++goneCalls; }, [&](int) { ++goneCalls; });
+        // Let it start, so that its end comes after its receiver has gone.
+        QTest::qWait(50);
+        goneCalls = 0;
+    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::all_of(told.begin(), told.end(),
+                               [](const Told& t) { return t.ended.size() == 1; });
+        },
+        kPatience));
+    QVERIFY(QTest::qWaitFor([&] { return childProcesses().isEmpty(); }, kPatience));
+    QVERIFY(letAnotherProgramEnd());
+    QCOMPARE(goneCalls, 0);
+}
+
+void TestProcessRunner::childProcessThroughAPool() {
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    ProcessPool pool(1);
+    ChildProcess process;
+    process.setPool(&pool);
+    QSignalSpy started(&process, &ChildProcess::started);
+    QSignalSpy ended(&process, &ChildProcess::ended);
+    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 4")}), 0);
+    QVERIFY(process.isRunning());
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(ended.constFirst().constFirst().toInt(), 4);
+    QVERIFY(!process.isRunning());
+
+    // Taken out of the queue by kill(): it never runs, and nothing is told.
+    pool.setHeld(true);
+    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("touch \"$0\""), marker}),
+             0);
+    process.kill();
+    QVERIFY(!process.isRunning());
+    pool.setHeld(false);
+    QVERIFY(letAnotherProgramEnd());
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(ended.count(), 1);
 }
 
 QTEST_MAIN(TestProcessRunner)

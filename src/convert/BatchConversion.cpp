@@ -1,5 +1,7 @@
 #include "convert/BatchConversion.h"
 
+#include "convert/ProcessRunner.h"
+
 #include <QFileInfo>
 #include <QPointer>
 
@@ -39,6 +41,7 @@ void BatchConversion::start() {
             sizes.append(sizeOf(job.source));
         std::stable_sort(m_order.begin(), m_order.end(),
                          [&](int a, int b) { return sizes[a] > sizes[b]; });
+        m_pool = new ProcessPool(m_parallelJobs, this);
     }
     scheduleStartMore();
 }
@@ -65,7 +68,7 @@ void BatchConversion::startMore() {
     if (m_telling || m_asking)
         return;
     const QPointer<BatchConversion> alive(this);
-    while (m_running && !m_stopped && convertersHeld() < m_parallelJobs && m_next < total()) {
+    while (m_running && !m_stopped && convertersHeld() < filesInFlight() && m_next < total()) {
         startFile(m_order.at(m_next++));
         if (!alive)
             return;
@@ -81,30 +84,55 @@ int BatchConversion::convertersHeld() const {
                              [](const FileConversion* c) { return c->holdsConverter(); }));
 }
 
+int BatchConversion::filesInFlight() const {
+    return m_pool ? 2 * m_parallelJobs : m_parallelJobs;
+}
+
+// While a listener waits for the user, converters that run may end, but none starts.
+void BatchConversion::holdConverters(bool held) {
+    if (m_pool)
+        m_pool->setHeld(held);
+}
+
+bool BatchConversion::tellStarted(int index) {
+    if (std::exchange(m_results[index].started, true))
+        return true;
+    const QPointer<BatchConversion> alive(this);
+    emit fileStarted(index);
+    return bool(alive);
+}
+
 void BatchConversion::startFile(int index) {
     const QPointer<BatchConversion> alive(this);
     const ConversionJob job = m_jobs.at(index);
-    emit fileStarted(index);
-    if (!alive || m_stopped)
-        return;
+    const bool asking = job.askPassword && m_askPassword;
+    // A queued file's turn comes when its converter runs.
+    if (!m_pool || asking || !job.refusal.isEmpty())
+        if (!tellStarted(index) || m_stopped)
+            return;
     if (!job.refusal.isEmpty()) {
         conversionEnded(nullptr, index, Outcome::NoResult, job.refusal);
         return;
     }
     QString password;
-    if (job.askPassword && m_askPassword) {
+    if (asking) {
         // Ends that arrive while the user types wait, so no box opens over the question.
         m_asking = true;
+        holdConverters(true);
         password = m_askPassword(job.source);
         if (!alive)
             return;
         m_asking = false;
+        holdConverters(false);
         tellEnds();
         if (!alive || m_stopped)
             return;
     }
     auto* conversion = new FileConversion(m_converter, m_reports, this);
     conversion->setLimits(m_limits);
+    conversion->setProcessPool(m_pool);
+    connect(conversion, &FileConversion::converterStarted, this,
+            [this, index] { tellStarted(index); });
     m_active.append(conversion);
     connect(conversion, &FileConversion::converterDone, this, &BatchConversion::scheduleStartMore);
     connect(conversion, &FileConversion::finished, this,
@@ -116,6 +144,9 @@ void BatchConversion::startFile(int index) {
 
 void BatchConversion::conversionEnded(FileConversion* conversion, int index, Outcome outcome,
                                       const QString& reason) {
+    // One that needed no converter (skipped, refused) has its turn now.
+    if (!tellStarted(index))
+        return;
     QStringList paths;
     if (conversion) {
         paths = conversion->results();
@@ -127,7 +158,7 @@ void BatchConversion::conversionEnded(FileConversion* conversion, int index, Out
     if (outcome == Outcome::Skipped)
         ++m_skipped;
     ++m_done;
-    m_results[index] = {true, outcome, reason, paths};
+    m_results[index] = {true, true, outcome, reason, paths};
     const QPointer<BatchConversion> alive(this);
     emit fileEnded(index);
     if (!alive)
@@ -155,9 +186,15 @@ void BatchConversion::tellEnds() {
             continue;
         }
         const int index = m_nextToTell++;
+        // Only a failure may open a box that waits.
+        const bool mayWait = result.outcome == Outcome::NoResult;
+        if (mayWait)
+            holdConverters(true);
         emit fileFinished(index, result.outcome, result.reason);
         if (!alive)
             return;
+        if (mayWait)
+            holdConverters(false);
     }
     m_telling = false;
     scheduleStartMore();

@@ -12,6 +12,8 @@
 
 namespace orvane {
 
+class ProcessPool;
+
 // A batch run over a list of jobs fixed at its start, observed through signals and stopped at any
 // time. It knows nothing of windows: the window, the command line and the tests drive it alike.
 //
@@ -51,7 +53,8 @@ public:
     bool wasStopped() const { return m_stopped; }
 
 signals:
-    // A file's turn has come (before its password is asked).
+    // A file's turn has come: its converter runs (with several at once, once it has left the
+    // queue), its password is about to be asked, or it ends without a converter.
     void fileStarted(int index);
     // File `index` has ended, as it happened; its end is told in list order by fileFinished.
     void fileEnded(int index);
@@ -64,6 +67,7 @@ signals:
 
 private:
     struct Result {
+        bool started = false; // fileStarted told
         bool done = false;
         Outcome outcome = Outcome::NoResult;
         QString reason;
@@ -73,6 +77,12 @@ private:
     void startMore();
     // Converters running or about to; a file whose output is being checked holds none.
     int convertersHeld() const;
+    // Files opened and queued for a converter, or converting. With several converters the
+    // queue holds as many again as run, so a freed one has the next file at hand.
+    int filesInFlight() const;
+    void holdConverters(bool held);
+    // Tells fileStarted once per file; false when a listener deleted the run.
+    bool tellStarted(int index);
     void startFile(int index);
     // `conversion` is null for a job refused before any converter ran.
     void conversionEnded(FileConversion* conversion, int index, Outcome outcome,
@@ -97,6 +107,8 @@ private:
     int m_skipped = 0;
     int m_done = 0;
     QList<FileConversion*> m_active;
+    // Starts the converters when several run at once.
+    ProcessPool* m_pool = nullptr;
     bool m_running = false;
     bool m_stopped = false;
     bool m_startScheduled = false;

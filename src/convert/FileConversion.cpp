@@ -34,12 +34,18 @@ QString startProblem(int started) {
 FileConversion::FileConversion(QString converter, ReportSink reports, QObject* parent)
     : QObject(parent), m_converter(std::move(converter)), m_reports(std::move(reports)),
       m_process(new ChildProcess(this)), m_timeLimit(new QTimer(this)) {
+    connect(m_process, &ChildProcess::started, this, &FileConversion::startTimeLimit);
     connect(m_process, &ChildProcess::ended, this, &FileConversion::converterEnded);
     m_timeLimit->setSingleShot(true);
     connect(m_timeLimit, &QTimer::timeout, this, &FileConversion::timeLimitReached);
 }
 
 FileConversion::~FileConversion() = default;
+
+void FileConversion::setProcessPool(ProcessPool* pool) {
+    m_process->setPool(pool);
+    m_pooled = pool != nullptr;
+}
 
 void FileConversion::start(const ConversionJob& job, const QString& password) {
     Steps step(m_reports, places::ConvertOneFile);
@@ -185,8 +191,15 @@ void FileConversion::startConverter() {
             refusal = QStringLiteral("Its result would replace the PDF itself.");
             return;
         }
-        m_staged = std::make_unique<StagedOutput>(result, placement, m_job.createFoldersBelow);
-        if (!m_staged->isReady()) {
+        // Through a pool, the temporary file is made by the lane that starts the converter.
+        m_staged = std::make_unique<StagedOutput>(result, placement, m_job.createFoldersBelow,
+                                                  m_pooled ? StagedOutput::Creation::Later
+                                                           : StagedOutput::Creation::Now);
+        if (!m_pooled && !m_staged->isReady()) {
+            refusal = m_staged->failure();
+            return;
+        }
+        if (!m_staged->failure().isEmpty()) {
             refusal = m_staged->failure();
             return;
         }
@@ -200,7 +213,14 @@ void FileConversion::startConverter() {
     int started = kStartFailureBase;
     step(m_firstLine + 2, [&] {
         ChildSetup setup;
-        setup.standardOutput = m_staged->descriptor();
+        if (m_pooled) {
+            StagedOutput* staged = m_staged.get();
+            setup.openOutput = [staged] {
+                return staged->createFile() ? staged->descriptor() : -1;
+            };
+        } else {
+            setup.standardOutput = m_staged->descriptor();
+        }
         setup.extraInput = m_source->descriptor();
         setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
         started = m_process->start(m_converter, arguments, setup);
@@ -209,11 +229,20 @@ void FileConversion::startConverter() {
         finishLater(startProblem(started));
         return;
     }
-    // Counted while the converter works, which reads its own opening of the file.
+    // Counted while the converter works, or waits for its turn in the pool.
     if (!options.eps && m_expectedPages < 0)
         m_expectedPages = pdfPageCount(m_source->descriptor());
+    // A queued converter's time begins when it runs.
+    if (!m_pooled)
+        startTimeLimit();
+}
+
+void FileConversion::startTimeLimit() {
+    if (!m_running)
+        return;
     if (m_limits.seconds > 0)
         m_timeLimit->start(std::chrono::seconds(m_limits.seconds));
+    emit converterStarted();
 }
 
 void FileConversion::converterEnded(int exitCode) {
@@ -244,6 +273,11 @@ void FileConversion::checkOutput(int exitCode) {
                                                                    : 136;
     QString reason = m_converterReason;
     const bool failed = step.test(testLine, [&] {
+        if (exitCode < 0) { // a pool could not start it
+            reason = m_staged && !m_staged->failure().isEmpty() ? m_staged->failure()
+                                                                : startProblem(exitCode);
+            return true;
+        }
         if (endedByFileSizeLimit(exitCode)) {
             reason = spaceReason();
             return true;

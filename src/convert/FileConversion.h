@@ -15,6 +15,7 @@ class QTimer;
 namespace orvane {
 
 class ChildProcess;
+class ProcessPool;
 class SourceFile;
 class StagedOutput;
 
@@ -56,6 +57,8 @@ public:
     ~FileConversion() override;
 
     void setLimits(const ConversionLimits& limits) { m_limits = limits; }
+    // Its converters start through `pool`, queued until a lane is free; set before start().
+    void setProcessPool(ProcessPool* pool);
     // `password` is what the user typed for this file, empty for none.
     void start(const ConversionJob& job, const QString& password);
     // Ends the converter and removes its partial output; `finished` is not emitted.
@@ -67,6 +70,8 @@ public:
     bool holdsConverter() const { return m_running && !m_converterDone; }
 
 signals:
+    // A converter for the file runs now (through a pool, once a lane has taken it).
+    void converterStarted();
     // The file's last converter has ended; its output is checked next, from the event loop, so
     // whoever starts the next file can do so first.
     void converterDone();
@@ -76,6 +81,7 @@ signals:
 private:
     // Starts the converter for the next result: the one PostScript file, or the next EPS page.
     void startConverter();
+    void startTimeLimit();
     void converterEnded(int exitCode);
     void checkOutput(int exitCode);
     void timeLimitReached();
@@ -89,6 +95,7 @@ private:
     ReportSink m_reports;
     ConversionLimits m_limits;
     ChildProcess* m_process;
+    bool m_pooled = false;
     QTimer* m_timeLimit;
     std::unique_ptr<SourceFile> m_source;
     std::unique_ptr<StagedOutput> m_staged;

@@ -1,11 +1,17 @@
 #include "convert/ProcessRunner.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -90,6 +96,48 @@ bool endedByFileSizeLimit(int exitCode) {
     return exitCode == 128 + SIGXFSZ;
 }
 
+// The program and its arguments as the system takes them.
+static std::vector<QByteArray> encodeCommand(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> encoded;
+    encoded.reserve(static_cast<size_t>(arguments.size()) + 1);
+    encoded.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        encoded.push_back(argument.toLocal8Bit());
+    return encoded;
+}
+
+// 0 and the new process in `pid`, or the start failure's error number + kStartFailureBase.
+static int spawnProgram(std::vector<QByteArray>& encoded, const ChildSetup& child, pid_t* pid) {
+    std::vector<char*> argv;
+    argv.reserve(encoded.size() + 1);
+    for (QByteArray& text : encoded)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    const SpawnSetup setup(child);
+    const int started = encoded.front().isEmpty()
+                            ? ENOENT
+                            : ::posix_spawn(pid, argv.front(), setup.actions(), setup.attributes(),
+                                            argv.data(), environ);
+    if (started != 0)
+        return started + kStartFailureBase;
+    if (child.memoryLimit > 0) {
+        // Set from here right after the start: posix_spawn has no limits of its own, and the
+        // program cannot have grown much in the few microseconds in between.
+        const rlimit limit{rlim_t(child.memoryLimit), rlim_t(child.memoryLimit)};
+        ::prlimit(*pid, RLIMIT_AS, &limit, nullptr);
+    }
+    return 0;
+}
+
+// Ends a child at once and reaps it.
+static void killAndReap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
 
 ChildProcess::~ChildProcess() {
@@ -100,32 +148,27 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
                         const ChildSetup& child) {
     if (isRunning())
         return EBUSY + kStartFailureBase;
-    std::vector<QByteArray> encoded;
-    encoded.reserve(static_cast<size_t>(arguments.size()) + 1);
-    encoded.push_back(QFile::encodeName(program));
-    for (const QString& argument : arguments)
-        encoded.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    argv.reserve(encoded.size() + 1);
-    for (QByteArray& text : encoded)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    const SpawnSetup setup(child);
-    pid_t pid = 0;
-    const int started = encoded.front().isEmpty()
-                            ? ENOENT
-                            : ::posix_spawn(&pid, argv.front(), setup.actions(), setup.attributes(),
-                                            argv.data(), environ);
-    if (started != 0)
-        return started + kStartFailureBase;
-    m_pid = pid;
-    if (child.memoryLimit > 0) {
-        // Set from here right after the start: posix_spawn has no limits of its own, and the
-        // program cannot have grown much in the few microseconds in between.
-        const rlimit limit{rlim_t(child.memoryLimit), rlim_t(child.memoryLimit)};
-        ::prlimit(pid, RLIMIT_AS, &limit, nullptr);
+    if (m_pool) {
+        m_ticket = m_pool->submit(
+            program, arguments, child, this, [this] { emit started(); },
+            [this](int exitCode) {
+                m_ticket = 0;
+                emit ended(exitCode);
+            });
+        return 0;
     }
+    ChildSetup setup = child;
+    if (setup.standardOutput < 0 && setup.openOutput) {
+        setup.standardOutput = setup.openOutput();
+        if (setup.standardOutput < 0)
+            return (errno ? errno : EIO) + kStartFailureBase;
+    }
+    std::vector<QByteArray> encoded = encodeCommand(program, arguments);
+    pid_t pid = 0;
+    const int started = spawnProgram(encoded, setup, &pid);
+    if (started != 0)
+        return started;
+    m_pid = pid;
 
     m_processDescriptor = openProcessDescriptor(pid);
     if (m_processDescriptor >= 0) {
@@ -149,13 +192,15 @@ void ChildProcess::reapIfEnded() {
 }
 
 void ChildProcess::kill() {
+    if (m_ticket != 0) {
+        if (m_pool)
+            m_pool->cancel(m_ticket);
+        m_ticket = 0;
+    }
     if (m_pid <= 0)
         return;
     // Until it is reaped the pid stays this program's, so the signal cannot reach another one.
-    ::kill(m_pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    killAndReap(m_pid);
     release();
 }
 
@@ -175,6 +220,212 @@ void ChildProcess::release() {
         ::close(m_processDescriptor);
     m_processDescriptor = -1;
     m_pid = 0;
+}
+
+// ---- ProcessPool ----
+
+namespace {
+
+struct PoolRequest {
+    quint64 ticket = 0;
+    std::vector<QByteArray> command;
+    ChildSetup setup; // descriptors of the pool's own
+};
+
+void closeDescriptors(const ChildSetup& setup) {
+    for (const int descriptor : {setup.standardInput, setup.standardOutput, setup.extraInput})
+        if (descriptor >= 0)
+            ::close(descriptor);
+}
+
+int copyDescriptor(int descriptor) {
+    return descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+}
+
+} // namespace
+
+struct ProcessPool::Private {
+    struct Lane {
+        quint64 ticket = 0; // 0: free
+        pid_t pid = 0;      // 0: still starting
+        bool cancelled = false;
+        bool reaped = false;
+    };
+    struct Receiver {
+        QPointer<QObject> receiver;
+        Started started;
+        Ended ended;
+    };
+
+    std::mutex mutex;
+    std::condition_variable work;    // a request came, the hold ended, or the pool closes
+    std::condition_variable settled; // a lane let go of its program
+    std::deque<PoolRequest> queue;
+    std::vector<Lane> lanes;
+    bool held = false;
+    bool closing = false;
+    std::vector<std::thread> threads;
+    // Touched by the pool's own thread only.
+    std::unordered_map<quint64, Receiver> receivers;
+    quint64 lastTicket = 0;
+};
+
+// One lane: start the next queued program, wait for its end, tell both, again.
+void ProcessPool::runSlot(Private* d, size_t index, const Tell& tell) {
+    std::unique_lock lock(d->mutex);
+    for (;;) {
+        d->work.wait(lock, [&] { return d->closing || (!d->held && !d->queue.empty()); });
+        if (d->closing)
+            return;
+        PoolRequest request = std::move(d->queue.front());
+        d->queue.pop_front();
+        d->lanes[index] = {request.ticket, 0, false, false};
+        lock.unlock();
+
+        // Made here rather than where it was asked for: on a file system that takes its time
+        // to make a file, each lane then waits for its own, as each converter of a shell's
+        // loop would.
+        ChildSetup setup = request.setup;
+        int started = 0;
+        if (setup.standardOutput < 0 && setup.openOutput) {
+            setup.standardOutput = setup.openOutput();
+            if (setup.standardOutput < 0)
+                started = (errno ? errno : EIO) + kStartFailureBase;
+        }
+        pid_t pid = 0;
+        if (started == 0)
+            started = spawnProgram(request.command, setup, &pid);
+        closeDescriptors(request.setup);
+
+        lock.lock();
+        auto& lane = d->lanes[index];
+        if (started != 0) {
+            if (!lane.cancelled)
+                tell(request.ticket, true, started);
+        } else if (lane.cancelled || d->closing) {
+            killAndReap(pid);
+        } else {
+            lane.pid = pid;
+            tell(request.ticket, false, 0);
+            lock.unlock();
+            // Not reaped here: whoever cancels it may reap it meanwhile, under the lock.
+            siginfo_t info{};
+            while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+            }
+            lock.lock();
+            if (!lane.reaped) {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                tell(request.ticket, true, exitCodeOf(status));
+            }
+        }
+        lane = {};
+        d->settled.notify_all();
+    }
+}
+
+ProcessPool::ProcessPool(int lanes, QObject* parent)
+    : QObject(parent), m_lanes(std::max(1, lanes)), d(std::make_unique<Private>()) {
+    d->lanes.resize(size_t(m_lanes));
+    const auto tell = [this](quint64 ticket, bool ended, int code) {
+        QMetaObject::invokeMethod(
+            this, [this, ticket, ended, code] { deliver(ticket, ended, code); },
+            Qt::QueuedConnection);
+    };
+    for (size_t index = 0; index < size_t(m_lanes); ++index)
+        d->threads.emplace_back(&ProcessPool::runSlot, d.get(), index, tell);
+}
+
+ProcessPool::~ProcessPool() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->closing = true;
+        for (const PoolRequest& request : d->queue)
+            closeDescriptors(request.setup);
+        d->queue.clear();
+        for (auto& lane : d->lanes) {
+            if (lane.pid > 0 && !lane.reaped) {
+                killAndReap(lane.pid);
+                lane.reaped = true;
+            }
+        }
+    }
+    d->work.notify_all();
+    for (std::thread& thread : d->threads)
+        thread.join();
+}
+
+quint64 ProcessPool::submit(const QString& program, const QStringList& arguments,
+                            const ChildSetup& setup, QObject* receiver, Started started,
+                            Ended ended) {
+    const quint64 ticket = ++d->lastTicket;
+    d->receivers[ticket] = {receiver, std::move(started), std::move(ended)};
+    PoolRequest request{ticket, encodeCommand(program, arguments), setup};
+    request.setup.standardInput = copyDescriptor(setup.standardInput);
+    request.setup.standardOutput = copyDescriptor(setup.standardOutput);
+    request.setup.extraInput = copyDescriptor(setup.extraInput);
+    {
+        std::lock_guard lock(d->mutex);
+        d->queue.push_back(std::move(request));
+    }
+    d->work.notify_one();
+    return ticket;
+}
+
+void ProcessPool::cancel(quint64 ticket) {
+    d->receivers.erase(ticket);
+    std::unique_lock lock(d->mutex);
+    for (auto it = d->queue.begin(); it != d->queue.end(); ++it) {
+        if (it->ticket == ticket) {
+            closeDescriptors(it->setup);
+            d->queue.erase(it);
+            return;
+        }
+    }
+    for (auto& lane : d->lanes) {
+        if (lane.ticket != ticket)
+            continue;
+        if (lane.pid > 0 && !lane.reaped) {
+            killAndReap(lane.pid);
+            lane.reaped = true;
+        } else {
+            // Still starting: its lane ends it as soon as it runs, and this waits for that, so
+            // no program of it is left when this returns.
+            lane.cancelled = true;
+            d->settled.wait(lock, [&] { return lane.ticket != ticket; });
+        }
+        return;
+    }
+}
+
+void ProcessPool::setHeld(bool held) {
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->held == held)
+            return;
+        d->held = held;
+    }
+    if (!held)
+        d->work.notify_all();
+}
+
+void ProcessPool::deliver(quint64 ticket, bool ended, int code) {
+    const auto found = d->receivers.find(ticket);
+    if (found == d->receivers.end())
+        return;
+    if (!found->second.receiver) {
+        d->receivers.erase(found);
+        return;
+    }
+    if (ended) {
+        const Ended call = std::move(found->second.ended);
+        d->receivers.erase(found);
+        if (call)
+            call(code);
+    } else if (const Started call = found->second.started) {
+        call();
+    }
 }
 
 } // namespace orvane

@@ -49,7 +49,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 } // namespace
 
 StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
-                           const QString& createBelow)
+                           const QString& createBelow, Creation creation)
     : m_resultPath(resultPath), m_placement(placement) {
     m_folder = FolderOfPath(resultPath);
     m_resultName = QFile::encodeName(FileNameOfPath(resultPath));
@@ -81,6 +81,15 @@ StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
         }
         m_existingMode = int(existing.st_mode & 07777);
     }
+    if (creation == Creation::Now)
+        createFile();
+}
+
+bool StagedOutput::createFile() {
+    if (m_folderDescriptor < 0 || !m_failure.isEmpty())
+        return false;
+    if (m_descriptor >= 0)
+        return true;
     for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
         m_temporaryName =
             ".orvane-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
@@ -92,10 +101,14 @@ StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
             break;
     }
     if (m_descriptor < 0) {
+        const int error = errno;
         fail(QStringLiteral("Cannot write into the folder %1: %2.")
-                 .arg(folder, folderProblem(errno)));
+                 .arg(m_folder.isEmpty() ? QStringLiteral(".") : m_folder, folderProblem(error)));
         m_temporaryName.clear();
+        errno = error;
+        return false;
     }
+    return true;
 }
 
 StagedOutput::~StagedOutput() {

@@ -18,14 +18,20 @@ public:
         Number,     // it stays, and the result takes the first free "name (n)"
     };
 
+    // When the temporary file is made: at once, or by a later createFile().
+    enum class Creation { Now, Later };
+
     // With `createBelow`, the folders between it and the result's folder are made when missing,
     // none of them through a link.
     explicit StagedOutput(const QString& resultPath, Placement placement = Placement::Replace,
-                          const QString& createBelow = {});
+                          const QString& createBelow = {}, Creation creation = Creation::Now);
     ~StagedOutput();
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
 
+    // Makes the temporary file; false, with failure() saying why, when it cannot be made. May run
+    // on another thread, as long as nothing else touches the object meanwhile.
+    bool createFile();
     // False when the temporary file could not be made or the result may not be replaced;
     // failure() says why.
     bool isReady() const { return m_descriptor >= 0; }
