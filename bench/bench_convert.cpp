@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -672,6 +673,10 @@ int main(int argc, char* argv[]) {
     std::printf("%s: %lld files, %d pages; %d jobs on %d cores; load average %s\n",
                 qPrintable(set->name), static_cast<long long>(set->sources.size()), set->pages,
                 options->jobs, QThread::idealThreadCount(), qPrintable(loadAverage()));
+    // Making files costs what the file system makes it cost, the same for every contender: on
+    // ext4 without a journal, each new file looks at every file removed in the last minutes.
+    std::printf("results written to %s (%s); TMPDIR chooses the place\n", qPrintable(work.path()),
+                QStorageInfo(work.path()).fileSystemType().constData());
     warmUp(contenders, set->sources);
     const std::optional<std::vector<Timing>> total =
         runRounds(contenders, set->sources, options->rounds);

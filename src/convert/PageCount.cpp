@@ -35,13 +35,30 @@ void keepPopplerReady() {
     static const std::unique_ptr<Poppler::Document> keeper = Poppler::Document::loadFromData(data);
 }
 
+// A small file is read whole, in one call, rather than piece by piece as poppler asks for it:
+// in a run of many small files that is most of the count's cost.
+constexpr qint64 kReadWhole = 1 << 20;
+
 PdfFacts readFacts(int descriptor, bool withFirstPage) {
     keepPopplerReady();
     // Through the descriptor the converter read, not the name, which may mean another file by now.
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return {};
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
+    // The descriptor's position is wherever its last reader left it.
+    if (!file.seek(0))
+        return {};
+    std::unique_ptr<Poppler::Document> document;
+    bool readWhole = false;
+    if (file.size() <= kReadWhole) {
+        const QByteArray data = file.read(kReadWhole + 1);
+        // A file that grew meanwhile is read the other way.
+        readWhole = data.size() <= kReadWhole;
+        if (readWhole)
+            document = Poppler::Document::loadFromData(data);
+    }
+    if (!readWhole && file.seek(0))
+        document = Poppler::Document::load(&file);
     if (!document || document->isLocked())
         return {};
     PdfFacts facts;

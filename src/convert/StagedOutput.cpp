@@ -217,7 +217,8 @@ bool StagedOutput::endsComplete(int descriptor) {
 
 int StagedOutput::countPages(int descriptor) {
     static const QByteArray marker = QByteArrayLiteral("\n%%Page:");
-    QByteArray buffer(256 << 10, Qt::Uninitialized);
+    // Kept from one result to the next: a fresh one each time costs a mapping of its own.
+    thread_local QByteArray buffer(256 << 10, Qt::Uninitialized);
     // The marker may straddle two reads: each read keeps the end of the one before.
     const qsizetype overlap = marker.size() - 1;
     qsizetype kept = 0;
