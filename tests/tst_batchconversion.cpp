@@ -44,6 +44,23 @@ struct Transcript {
     QStringList reasons;
 };
 
+// A converter that first waits `seconds`, so that a test can look while it runs.
+QString slowConverter(const QTemporaryDir& dir, const QByteArray& seconds) {
+    const QString path = dir.filePath(QStringLiteral("slow-pdftops"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\nsleep " + seconds + "\nexec " + QFile::encodeName(converter()) +
+                 " \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QStringList partFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+
 // A real event loop, not a polling wait: each turn of a run must cost what it costs in the program.
 bool waitForEnd(BatchConversion& run) {
     if (!run.isRunning())
@@ -73,6 +90,8 @@ private slots:
     void stopEndsEveryConverter();
     void aQueuedFileStartsWhenItsConverterRuns();
     void aQueuedFileMakesItsTemporaryFileOnlyWhenItRuns();
+    void oneAtATimeTheNextFileIsReadyBeforeItsTurn();
+    void oneAtATimeAFileThatCannotBePreparedIsToldInItsTurn();
 
 private:
     QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
@@ -366,12 +385,8 @@ void TestBatchConversion::stopEndsEveryConverter() {
 // converter takes at least half a second, so the third and fourth file start no sooner.
 void TestBatchConversion::aQueuedFileStartsWhenItsConverterRuns() {
     QTemporaryDir out;
-    const QString slow = out.filePath("slow-pdftops");
-    QFile script(slow);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nsleep 0.5\nexec " + QFile::encodeName(converter()) + " \"$@\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString slow = slowConverter(out, "0.5");
+    QVERIFY(!slow.isEmpty());
     QList<ConversionJob> jobs;
     for (int i = 0; i < 4; ++i)
         jobs.append({pdf("plain.pdf"), out.filePath(QStringLiteral("%1.ps").arg(i)), false});
@@ -415,6 +430,65 @@ void TestBatchConversion::aQueuedFileMakesItsTemporaryFileOnlyWhenItRuns() {
              QStringLiteral("Cannot write into the folder %1: the folder does not exist.")
                  .arg(out.filePath("sub/")));
     QCOMPARE(entries(out.path()), QStringList());
+}
+
+// One at a time, the next file is opened and its temporary file made while the one before
+// converts; its converter does not start before, and a stop removes what was prepared.
+void TestBatchConversion::oneAtATimeTheNextFileIsReadyBeforeItsTurn() {
+    QTemporaryDir out;
+    const QString slow = slowConverter(out, "0.4");
+    QVERIFY(!slow.isEmpty());
+    QList<ConversionJob> jobs;
+    for (int i = 0; i < 3; ++i)
+        jobs.append({pdf("plain.pdf"), out.filePath(QStringLiteral("%1.ps").arg(i)), false});
+    {
+        BatchConversion run(slow, jobs);
+        run.setParallelJobs(1);
+        Transcript transcript(run);
+        int mostParts = 0;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &run,
+                [&] { mostParts = std::max(mostParts, int(partFiles(out.path()).size())); });
+        look.start(20);
+        run.start();
+        QVERIFY(waitForEnd(run));
+        QCOMPARE(mostParts, 2);
+        QCOMPARE(transcript.events, (QStringList{"start 0", "end 0 0", "start 1", "end 1 0",
+                                                 "start 2", "end 2 0", "finished"}));
+        QCOMPARE(run.convertedCount(), 3);
+    }
+    // Stopped while the second file waits, prepared: nothing of it stays.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(QFile::remove(out.filePath(QStringLiteral("%1.ps").arg(i))));
+    BatchConversion run(slow, jobs);
+    run.setParallelJobs(1);
+    run.start();
+    QVERIFY(QTest::qWaitFor([&] { return partFiles(out.path()).size() == 2; }, 60000));
+    run.stop();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(entries(out.path()), QStringList{"slow-pdftops"});
+    QCOMPARE(run.convertedCount(), 0);
+}
+
+// The second file is gone by the time it is prepared; its end still comes after the first's,
+// as it would have without preparing.
+void TestBatchConversion::oneAtATimeAFileThatCannotBePreparedIsToldInItsTurn() {
+    QTemporaryDir out;
+    const QString slow = slowConverter(out, "0.4");
+    QVERIFY(!slow.isEmpty());
+    BatchConversion run(slow, {{pdf("plain.pdf"), out.filePath("a.ps"), false},
+                               {out.filePath("gone.pdf"), out.filePath("b.ps"), false},
+                               {pdf("plain.pdf"), out.filePath("c.ps"), false}});
+    run.setParallelJobs(1);
+    Transcript transcript(run);
+    QList<int> done;
+    connect(&run, &BatchConversion::fileEnded, &run, [&](int index) { done.append(index); });
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(transcript.events, (QStringList{"start 0", "end 0 0", "start 1", "end 1 1", "start 2",
+                                             "end 2 0", "finished"}));
+    QCOMPARE(done, (QList<int>{0, 1, 2}));
+    QCOMPARE(transcript.reasons.at(1), QStringLiteral("The file does not exist (any more)."));
 }
 
 QTEST_GUILESS_MAIN(TestBatchConversion)

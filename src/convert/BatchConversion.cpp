@@ -26,6 +26,8 @@ BatchConversion::BatchConversion(QString converter, QList<ConversionJob> jobs, Q
 BatchConversion::~BatchConversion() {
     for (FileConversion* conversion : std::as_const(m_active))
         conversion->stop();
+    if (m_prepared)
+        m_prepared->stop();
 }
 
 void BatchConversion::start() {
@@ -68,12 +70,65 @@ void BatchConversion::startMore() {
     if (m_telling || m_asking)
         return;
     const QPointer<BatchConversion> alive(this);
-    while (m_running && !m_stopped && convertersHeld() < filesInFlight() && m_next < total()) {
-        startFile(m_order.at(m_next++));
+    while (m_running && !m_stopped && convertersHeld() < filesInFlight()) {
+        if (m_prepared)
+            launchPrepared();
+        else if (m_next < total())
+            startFile(m_order.at(m_next++));
+        else
+            break;
         if (!alive)
             return;
     }
     finishIfDone();
+    if (alive)
+        schedulePrepare();
+}
+
+// One at a time, the next file is opened, checked and given its temporary result while the
+// converter before it works, so that its converter starts the moment the file before is over.
+void BatchConversion::schedulePrepare() {
+    if (m_prepareScheduled || m_parallelJobs != 1 || m_prepared)
+        return;
+    m_prepareScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_prepareScheduled = false;
+            prepareNext();
+        },
+        Qt::QueuedConnection);
+}
+
+void BatchConversion::prepareNext() {
+    if (!m_running || m_stopped || m_prepared || m_telling || m_asking || m_active.isEmpty() ||
+        m_next >= total())
+        return;
+    const int index = m_order.at(m_next);
+    const ConversionJob& job = m_jobs.at(index);
+    // Only a file whose preparing cannot depend on the one before: no question to ask, no
+    // result that the file before may make or take the name of.
+    if (!job.refusal.isEmpty() || (job.askPassword && m_askPassword) ||
+        job.existing != ExistingResults::Replace || job.options.eps)
+        return;
+    ++m_next;
+    m_prepared = newConversion(index);
+    m_preparedIndex = index;
+    m_prepared->prepare(job, QString());
+}
+
+void BatchConversion::launchPrepared() {
+    FileConversion* conversion = std::exchange(m_prepared, nullptr);
+    const int index = std::exchange(m_preparedIndex, -1);
+    m_active.append(conversion);
+    if (!tellStarted(index) || m_stopped)
+        return;
+    if (std::exchange(m_preparedEnded, false)) {
+        // It could not be prepared; its end is told now, in its turn.
+        conversionEnded(conversion, index, m_preparedOutcome, m_preparedReason);
+        return;
+    }
+    conversion->launch();
 }
 
 int BatchConversion::convertersHeld() const {
@@ -128,18 +183,29 @@ void BatchConversion::startFile(int index) {
         if (!alive || m_stopped)
             return;
     }
+    FileConversion* conversion = newConversion(index);
+    m_active.append(conversion);
+    conversion->start(job, password);
+}
+
+FileConversion* BatchConversion::newConversion(int index) {
     auto* conversion = new FileConversion(m_converter, m_reports, this);
     conversion->setLimits(m_limits);
     conversion->setProcessPool(m_pool);
     connect(conversion, &FileConversion::converterStarted, this,
             [this, index] { tellStarted(index); });
-    m_active.append(conversion);
     connect(conversion, &FileConversion::converterDone, this, &BatchConversion::scheduleStartMore);
     connect(conversion, &FileConversion::finished, this,
             [this, conversion, index](Outcome outcome, const QString& reason) {
+                if (conversion == m_prepared) {
+                    m_preparedEnded = true;
+                    m_preparedOutcome = outcome;
+                    m_preparedReason = reason;
+                    return;
+                }
                 conversionEnded(conversion, index, outcome, reason);
             });
-    conversion->start(job, password);
+    return conversion;
 }
 
 void BatchConversion::conversionEnded(FileConversion* conversion, int index, Outcome outcome,
@@ -204,7 +270,11 @@ void BatchConversion::stop() {
     if (!m_running || m_stopped)
         return;
     m_stopped = true;
-    const QList<FileConversion*> active = std::exchange(m_active, {});
+    QList<FileConversion*> active = std::exchange(m_active, {});
+    if (m_prepared)
+        active.append(std::exchange(m_prepared, nullptr));
+    m_preparedIndex = -1;
+    m_preparedEnded = false;
     for (FileConversion* conversion : active) {
         conversion->stop();
         conversion->deleteLater();
@@ -213,7 +283,7 @@ void BatchConversion::stop() {
 }
 
 void BatchConversion::finishIfDone() {
-    if (!m_running || !m_active.isEmpty() || m_telling || m_asking)
+    if (!m_running || !m_active.isEmpty() || m_prepared || m_telling || m_asking)
         return;
     if (!m_stopped && (m_next < total() || m_nextToTell < total()))
         return;

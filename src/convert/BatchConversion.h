@@ -75,6 +75,10 @@ private:
     };
 
     void startMore();
+    void schedulePrepare();
+    void prepareNext();
+    void launchPrepared();
+    FileConversion* newConversion(int index);
     // Converters running or about to; a file whose output is being checked holds none.
     int convertersHeld() const;
     // Files opened and queued for a converter, or converting. With several converters the
@@ -109,9 +113,17 @@ private:
     QList<FileConversion*> m_active;
     // Starts the converters when several run at once.
     ProcessPool* m_pool = nullptr;
+    // One at a time: the next file, prepared while the one before converts; in no other list.
+    FileConversion* m_prepared = nullptr;
+    int m_preparedIndex = -1;
+    // It ended before its turn (it could not be prepared): told when its turn comes.
+    bool m_preparedEnded = false;
+    Outcome m_preparedOutcome = Outcome::NoResult;
+    QString m_preparedReason;
     bool m_running = false;
     bool m_stopped = false;
     bool m_startScheduled = false;
+    bool m_prepareScheduled = false;
     bool m_finished = false;
     bool m_asking = false;  // a password question is open
     bool m_telling = false; // a listener is busy with a file's end

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace orvane {
 
@@ -52,6 +53,7 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     m_job = job;
     m_running = true;
     m_converterDone = false;
+    m_prepared = false;
     m_results.clear();
     m_epsPages.clear();
     m_epsPage = 0;
@@ -149,7 +151,31 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     startConverter();
 }
 
+void FileConversion::prepare(const ConversionJob& job, const QString& password) {
+    m_holdLaunch = true;
+    start(job, password);
+    m_holdLaunch = false;
+}
+
+void FileConversion::launch() {
+    if (std::exchange(m_prepared, false) && m_running)
+        launchConverter();
+}
+
 void FileConversion::startConverter() {
+    if (!stageConverter())
+        return;
+    if (m_holdLaunch) {
+        // Counted now, while another file's converter works.
+        if (!m_job.options.eps && m_expectedPages < 0)
+            m_expectedPages = pdfPageCount(m_source->descriptor());
+        m_prepared = true;
+        return;
+    }
+    launchConverter();
+}
+
+bool FileConversion::stageConverter() {
     Steps step(m_reports, places::ConvertOneFile);
     const PostScriptOptions& options = m_job.options;
     QString result = m_job.result;
@@ -175,7 +201,7 @@ void FileConversion::startConverter() {
                         finish(outcome, QString());
                 },
                 Qt::QueuedConnection);
-            return;
+            return false;
         }
         result = epsPagePath(m_epsStem, m_epsPages.at(m_epsPage));
         if (m_job.existing == ExistingResults::Number)
@@ -208,8 +234,15 @@ void FileConversion::startConverter() {
     });
     if (!refusal.isEmpty() || !m_staged) {
         finishLater(refusal.isEmpty() ? m_converterReason : refusal);
-        return;
+        return false;
     }
+    m_arguments = arguments;
+    return true;
+}
+
+void FileConversion::launchConverter() {
+    Steps step(m_reports, places::ConvertOneFile);
+    const PostScriptOptions& options = m_job.options;
     int started = kStartFailureBase;
     step(m_firstLine + 2, [&] {
         ChildSetup setup;
@@ -223,7 +256,7 @@ void FileConversion::startConverter() {
         }
         setup.extraInput = m_source->descriptor();
         setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
-        started = m_process->start(m_converter, arguments, setup);
+        started = m_process->start(m_converter, m_arguments, setup);
     });
     if (started != 0) {
         finishLater(startProblem(started));
@@ -355,6 +388,7 @@ void FileConversion::stop() {
     if (!m_running)
         return;
     m_running = false;
+    m_prepared = false;
     m_timeLimit->stop();
     m_process->kill();
     release();

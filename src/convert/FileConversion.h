@@ -61,6 +61,11 @@ public:
     void setProcessPool(ProcessPool* pool);
     // `password` is what the user typed for this file, empty for none.
     void start(const ConversionJob& job, const QString& password);
+    // All of start() but the converter's start: the file opened, checked and counted and its
+    // temporary result made, so that launch() only starts the converter. A file that needs no
+    // converter, or cannot have one, ends as it would have.
+    void prepare(const ConversionJob& job, const QString& password);
+    void launch();
     // Ends the converter and removes its partial output; `finished` is not emitted.
     void stop();
     bool isRunning() const { return m_running; }
@@ -81,6 +86,9 @@ signals:
 private:
     // Starts the converter for the next result: the one PostScript file, or the next EPS page.
     void startConverter();
+    // The temporary file and the arguments of the next converter; false when the file ended.
+    bool stageConverter();
+    void launchConverter();
     void startTimeLimit();
     void converterEnded(int exitCode);
     void checkOutput(int exitCode);
@@ -105,6 +113,7 @@ private:
     // The pages the result must hold; -1 when unknown.
     int m_expectedPages = -1;
     QSizeF m_firstPageSize;
+    QStringList m_arguments;
     // EPS: the pages still to write, and the name their files are made from.
     QList<int> m_epsPages;
     QString m_epsStem;
@@ -115,6 +124,8 @@ private:
     QStringList m_results;
     bool m_running = false;
     bool m_converterDone = false;
+    bool m_holdLaunch = false; // inside prepare()
+    bool m_prepared = false;   // waits for launch()
 };
 
 } // namespace orvane
