@@ -41,7 +41,10 @@ FileConversion::FileConversion(QString converter, ReportSink reports, QObject* p
     connect(m_timeLimit, &QTimer::timeout, this, &FileConversion::timeLimitReached);
 }
 
-FileConversion::~FileConversion() = default;
+// A queued converter is taken out before the temporary file its lane would make goes away.
+FileConversion::~FileConversion() {
+    m_process->kill();
+}
 
 void FileConversion::setProcessPool(ProcessPool* pool) {
     m_process->setPool(pool);
