@@ -110,25 +110,6 @@ bool copyInto(const QString& source, const QString& target) {
     return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(source, target);
 }
 
-// The children of `parent` that run `command`: the program's converters, grandchildren of the test.
-QList<pid_t> childrenOf(qint64 parent, const QByteArray& command) {
-    QList<pid_t> found;
-    const QByteArray wanted = QByteArray::number(parent);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat =
-            contents(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == wanted &&
-            stat.mid(open + 1, close - open - 1) == command)
-            found.append(static_cast<pid_t>(entry.toLongLong()));
-    }
-    return found;
-}
-
 // The command lines of every process this user may read.
 QList<QByteArray> everyCommandLine() {
     QList<QByteArray> lines;

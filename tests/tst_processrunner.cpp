@@ -1,4 +1,5 @@
 #include "convert/ProcessRunner.h"
+#include "support/Processes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using namespace orvane;
+using namespace orvane::test;
 
 namespace {
 
@@ -66,12 +68,6 @@ pid_t waitForPid(const QString& pidFile) {
     if (!QTest::qWaitFor([&] { return !readAll(pidFile).isEmpty(); }, kPatience))
         return 0;
     return static_cast<pid_t>(readAll(pidFile).trimmed().toLongLong());
-}
-
-// True when no process of that id exists any more, not even as a zombie waiting to be reaped.
-bool isGone(pid_t pid) {
-    errno = 0;
-    return ::kill(pid, 0) == -1 && errno == ESRCH;
 }
 
 // Counts the events that reach a ChildProcess or its helpers (notifier, poll timer), other than
@@ -121,22 +117,6 @@ quint64 submitTo(ProcessPool& pool, QObject& receiver, Told& told, const QString
             told.offThread |= std::this_thread::get_id() != here;
             told.ended.append(code);
         });
-}
-
-// The ids of this process's children, zombies included.
-QList<pid_t> childProcesses() {
-    QList<pid_t> found;
-    const QByteArray self = QByteArray::number(::getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat = readAll(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == self)
-            found.append(static_cast<pid_t>(entry.toLongLong()));
-    }
-    return found;
 }
 
 } // namespace
@@ -650,7 +630,7 @@ void TestProcessRunner::poolLeavesNoZombiesAndForgetsGoneReceivers() {
                                [](const Told& t) { return t.ended.size() == 1; });
         },
         kPatience));
-    QVERIFY(QTest::qWaitFor([&] { return childProcesses().isEmpty(); }, kPatience));
+    QVERIFY(QTest::qWaitFor([&] { return childrenOf(::getpid()).isEmpty(); }, kPatience));
     QVERIFY(letAnotherProgramEnd());
     QCOMPARE(goneCalls, 0);
 }

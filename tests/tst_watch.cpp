@@ -1,4 +1,5 @@
 #include "support/PdfMaker.h"
+#include "support/Processes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -50,25 +51,6 @@ template <typename Condition> bool waitUntil(Condition condition, int millisecon
     return true;
 }
 
-// The children of `parent` that run `command`: the program's converters.
-QList<pid_t> childrenOf(qint64 parent, const QByteArray& command) {
-    QList<pid_t> found;
-    const QByteArray wanted = QByteArray::number(parent);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat =
-            contents(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == wanted &&
-            stat.mid(open + 1, close - open - 1) == command)
-            found.append(static_cast<pid_t>(entry.toLongLong()));
-    }
-    return found;
-}
-
 // The files the converters of `parent` are reading now.
 QStringList filesBeingConverted(qint64 parent) {
     QStringList files;
@@ -78,11 +60,6 @@ QStringList filesBeingConverted(qint64 parent) {
             files.append(file);
     }
     return files;
-}
-
-bool isGone(pid_t pid) {
-    errno = 0;
-    return ::kill(pid, 0) == -1 && errno == ESRCH;
 }
 
 // The JSON objects of standard output, one per line; an unreadable line gives none at all.

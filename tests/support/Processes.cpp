@@ -10,9 +10,9 @@
 
 namespace orvane::test {
 
-QList<pid_t> childrenRunning(const QString& command) {
+QList<pid_t> childrenOf(qint64 parent, const QByteArray& command) {
     QList<pid_t> found;
-    const QByteArray self = QByteArray::number(::getpid());
+    const QByteArray wanted = QByteArray::number(parent);
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
         if (!file.open(QIODevice::ReadOnly))
@@ -23,11 +23,15 @@ QList<pid_t> childrenRunning(const QString& command) {
         if (open < 0 || close < open)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == self &&
-            stat.mid(open + 1, close - open - 1) == command.toLocal8Bit())
+        if (fields.size() > 1 && fields.at(1) == wanted &&
+            (command.isEmpty() || stat.mid(open + 1, close - open - 1) == command))
             found.append(static_cast<pid_t>(entry.toLongLong()));
     }
     return found;
+}
+
+QList<pid_t> childrenRunning(const QString& command) {
+    return childrenOf(::getpid(), command.toLocal8Bit());
 }
 
 bool isGone(pid_t pid) {

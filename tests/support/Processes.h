@@ -7,6 +7,9 @@
 
 namespace orvane::test {
 
+// The process ids of the children of `parent` (zombies too) whose command is `command`, or of
+// all of them when `command` is empty.
+QList<pid_t> childrenOf(qint64 parent, const QByteArray& command = {});
 // The process ids of this process's children whose command is `command` (e.g. "pdftops").
 QList<pid_t> childrenRunning(const QString& command);
 // True when no process of that id exists any more, not even as a zombie waiting to be reaped.

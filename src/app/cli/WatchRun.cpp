@@ -79,12 +79,7 @@ void WatchRun::stopBySignal(int number) {
     if (m_ending)
         return;
     m_signal = number;
-    m_ending = true;
-    m_gather->stop();
-    if (m_batch)
-        m_batch->stop();
-    else
-        finish();
+    endWatching();
 }
 
 void WatchRun::rootGone() {
@@ -92,6 +87,11 @@ void WatchRun::rootGone() {
         return;
     m_exitCode = 1;
     m_report->writeLine(QStringLiteral("orvane: the watched folder %1 is gone").arg(m_folder));
+    endWatching();
+}
+
+// No more batches; a running one is stopped and ends the watch when it has.
+void WatchRun::endWatching() {
     m_ending = true;
     m_gather->stop();
     if (m_batch)

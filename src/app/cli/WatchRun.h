@@ -61,6 +61,7 @@ private:
     void unreachableName(const QString& shown, const QString& lossyName, bool folder);
     void eventsLost();
     void rootGone();
+    void endWatching();
 
     // Hidden, in the results folder, or below either.
     bool isLeftOutFolder(const QString& folder) const;
