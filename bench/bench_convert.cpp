@@ -14,8 +14,14 @@
 // 1.05 times the loop.
 //
 // With --cli the files also go through `orvane --convert`, the built program started each round.
+// Each batch run ends with one sync of the results' file system; its time is printed apart.
 //
-// Usage: bench_convert [--set one-page|manuals] [--jobs N] [--files N] [--window] [--cli] [rounds]
+// With --big, a PDF of about 500 MB (the manuals' big one concatenated with qpdf, made once) is
+// converted alone while the event loop is watched, and stopped after a few seconds: goals are a
+// longest event-loop gap of at most 50 ms and a stop that takes effect within 1 s.
+//
+// Usage: bench_convert [--set one-page|manuals] [--jobs N] [--files N] [--window] [--cli] [--big]
+//        [rounds]
 //   --jobs: converters at once (as many as cores); --files: one-page PDFs (200); rounds: 5.
 //   The manuals are rendered once into a folder under /tmp and reused.
 
@@ -25,6 +31,7 @@
 #include "convert/ResultPath.h"
 #include "filelist/FileListView.h"
 #include "support/PdfMaker.h"
+#include "support/Processes.h"
 #include "support/WindowFixture.h"
 
 #include <QApplication>
@@ -42,6 +49,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +58,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace orvane;
 using namespace orvane::bench;
@@ -60,7 +69,8 @@ namespace {
 struct Timing {
     double seconds = 0;
     double longestGapMs = 0;
-    double cpuSeconds = 0; // Orvane's own processor time, the converters' not included
+    double cpuSeconds = 0;  // Orvane's own processor time, the converters' not included
+    double syncSeconds = 0; // from the last file's end to the run's, the results' sync
 };
 
 // The files of one run in list order.
@@ -153,8 +163,10 @@ Timing batchRun(const QString& converter, const QStringList& sources, const QStr
                      qPrintable(description));
     });
     int failed = 0;
+    qint64 lastEnd = 0;
     QObject::connect(&run, &BatchConversion::fileFinished,
                      [&](int, Outcome outcome, const QString&) {
+                         lastEnd = clock.nsecsElapsed();
                          if (outcome != Outcome::Converted)
                              ++failed;
                      });
@@ -162,7 +174,8 @@ Timing batchRun(const QString& converter, const QStringList& sources, const QStr
     QObject::connect(&run, &BatchConversion::finished, &loop, &QEventLoop::quit);
     run.start();
     loop.exec();
-    Timing timing{secondsSince(clock), watch.stopMs(), cpuSeconds() - cpuBefore};
+    Timing timing{secondsSince(clock), watch.stopMs(), cpuSeconds() - cpuBefore,
+                  double(clock.nsecsElapsed() - lastEnd) / 1e9};
     if (failed > 0)
         std::fprintf(stderr, "batch run: %d files gave no result\n", failed);
     return timing;
@@ -434,6 +447,7 @@ Timing addedUp(Timing total, const Timing& round) {
     total.seconds += round.seconds;
     total.cpuSeconds += round.cpuSeconds;
     total.longestGapMs = std::max(total.longestGapMs, round.longestGapMs);
+    total.syncSeconds += round.syncSeconds;
     return total;
 }
 
@@ -540,6 +554,10 @@ void printSummary(const FileSet& set, const std::vector<Contender>& contenders,
             std::printf(", Orvane's own processor time %.2f ms per file, longest event-loop gap "
                         "%.1f ms",
                         total[c].cpuSeconds * perFile, total[c].longestGapMs);
+        if (c == kBatch)
+            std::printf(", the sync at the end %.1f ms per run (%.1f %% of the run)",
+                        total[c].syncSeconds * 1000.0 / rounds,
+                        100.0 * total[c].syncSeconds / total[c].seconds);
         std::printf("\n");
     }
     const Goal goal = goalFor(set, jobs);
@@ -571,6 +589,93 @@ void printBigOne(const FileSet& set, const QString& converter, const QString& ou
                 pageCount(set.big), alone, 100.0 * alone / loopSeconds);
 }
 
+// ---- One big PDF ----
+
+// About 500 MB: copies of the manuals' big one under names of their own (so qpdf copies each
+// one's pages anew), concatenated once and kept under /tmp.
+std::optional<QString> bigPdf(const QString& converter) {
+    const QString path = QDir::tempPath() + QStringLiteral("/orvane-bench-big.pdf");
+    constexpr qint64 kSize = qint64(500) << 20;
+    if (QFileInfo(path).size() >= kSize * 9 / 10)
+        return path;
+    const std::optional<FileSet> manuals = manualSet(converter);
+    if (!manuals)
+        return std::nullopt;
+    const qint64 partSize = std::max<qint64>(1, QFileInfo(manuals->big).size());
+    const QString parts = QDir::tempPath() + QStringLiteral("/orvane-bench-big-parts");
+    QDir().mkpath(parts);
+    QStringList copies;
+    for (qint64 made = 0; made < kSize; made += partSize) {
+        copies.append(parts + QStringLiteral("/%1.pdf").arg(copies.size()));
+        QFile::copy(manuals->big, copies.constLast());
+    }
+    std::printf("making the big PDF from %lld copies ...\n", static_cast<long long>(copies.size()));
+    std::fflush(stdout);
+    const bool made = concatenatePdfs(copies, path);
+    QDir(parts).removeRecursively();
+    if (!made)
+        return std::nullopt;
+    return path;
+}
+
+// The big PDF alone, one converter: how long until its converter runs (opened and counted
+// meanwhile, off the event loop), the longest event-loop gap, and a stop after a few seconds of
+// converting: how long until the run says it is over and until the converter is gone.
+int bigRun(const QString& converter, const QString& out) {
+    const std::optional<QString> big = bigPdf(converter);
+    if (!big) {
+        std::fprintf(stderr, "could not make the big PDF\n");
+        return 1;
+    }
+    std::printf("big PDF: %s, %.0f MiB, %d pages\n", qPrintable(*big),
+                double(QFileInfo(*big).size()) / (1 << 20), pageCount(*big));
+    emptyFolder(out);
+    LoopWatch watch;
+    QElapsedTimer clock;
+    BatchConversion run(converter, {{*big, out + QStringLiteral("/big.ps"), false}});
+    double startedMs = -1;
+    double stoppedAtMs = -1;
+    double finishedMs = -1;
+    double goneMs = -1;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (stoppedAtMs >= 0 && goneMs < 0 && childrenOf(::getpid(), "pdftops").isEmpty())
+            goneMs = double(clock.nsecsElapsed()) / 1e6;
+    });
+    QObject::connect(&run, &BatchConversion::fileStarted, [&] {
+        startedMs = double(clock.nsecsElapsed()) / 1e6;
+        QTimer::singleShot(3000, &run, [&] {
+            stoppedAtMs = double(clock.nsecsElapsed()) / 1e6;
+            look.start();
+            run.stop();
+        });
+    });
+    QEventLoop loop;
+    QObject::connect(&run, &BatchConversion::finished, [&] {
+        finishedMs = double(clock.nsecsElapsed()) / 1e6;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    });
+    watch.start();
+    clock.start();
+    run.start();
+    loop.exec();
+    const double gap = watch.stopMs();
+    std::printf("its converter ran after %.0f ms (the PDF opened and counted off the event loop)\n",
+                startedMs);
+    std::printf("longest event-loop gap: %.1f ms (goal <= 50)%s\n", gap,
+                gap <= 50 ? "" : "  MISSED");
+    const double stopMs = std::max(finishedMs, goneMs) - stoppedAtMs;
+    std::printf("stopped after %.0f ms of converting: the run over after %.1f ms, the converter "
+                "gone after %.1f ms (goal <= 1000)%s\n",
+                stoppedAtMs - startedMs, finishedMs - stoppedAtMs, goneMs - stoppedAtMs,
+                goneMs >= 0 && stopMs <= 1000 ? "" : "  MISSED");
+    std::printf("left in the results folder: %lld files\n",
+                static_cast<long long>(
+                    QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size()));
+    return 0;
+}
+
 struct Options {
     QString set;
     int jobs = 1;
@@ -578,6 +683,7 @@ struct Options {
     int rounds = 5;
     bool window = false;
     bool commandLine = false;
+    bool big = false;
 };
 
 std::optional<Options> parseOptions(const QCoreApplication& app) {
@@ -596,7 +702,10 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
                                          QStringLiteral("n"), QStringLiteral("200"));
     const QCommandLineOption commandLineOption(
         QStringLiteral("cli"), QStringLiteral("Also time the files through orvane --convert."));
-    parser.addOptions({windowOption, setOption, jobsOption, filesOption, commandLineOption});
+    const QCommandLineOption bigOption(
+        QStringLiteral("big"), QStringLiteral("Convert and stop one PDF of about 500 MB instead."));
+    parser.addOptions(
+        {windowOption, setOption, jobsOption, filesOption, commandLineOption, bigOption});
     parser.addPositionalArgument(QStringLiteral("rounds"), QStringLiteral("Rounds (5)"));
     parser.process(app);
     Options options;
@@ -607,6 +716,7 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
         options.rounds = std::max(1, parser.positionalArguments().constFirst().toInt());
     options.window = parser.isSet(windowOption);
     options.commandLine = parser.isSet(commandLineOption);
+    options.big = parser.isSet(bigOption);
     if (options.set != QStringLiteral("one-page") && options.set != QStringLiteral("manuals")) {
         std::fprintf(stderr, "unknown set %s: one-page or manuals\n", qPrintable(options.set));
         return std::nullopt;
@@ -655,6 +765,8 @@ int main(int argc, char* argv[]) {
     WindowFixture fixture;
     fixture.layConverter();
     const QString converter = fixture.programFolder() + QStringLiteral("/pdftops");
+    if (options->big)
+        return bigRun(converter, work.filePath(QStringLiteral("out-big")));
     const std::optional<FileSet> set =
         options->set == QStringLiteral("manuals")
             ? manualSet(converter)

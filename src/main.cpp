@@ -1,14 +1,27 @@
 #include "app/Application.h"
 #include "app/cli/CommandLine.h"
+#include "base/QuitSignals.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    orvane::settleInheritedState();
     // The command line needs no display, so it must not start what would look for one.
     if (orvane::wantsCommandLine(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return orvane::runCommandLine(app);
+        int code = 0;
+        {
+            QCoreApplication app(argc, argv);
+            code = orvane::runCommandLine(app);
+        }
+        // Stopped by a signal: end by it too, so a calling shell loop stops as well.
+        if (code > 128 && code < 128 + 65) {
+            std::fflush(nullptr);
+            orvane::endBySignal(code - 128);
+        }
+        return code;
     }
     QApplication app(argc, argv);
     return orvane::runApplication(app);

@@ -83,16 +83,6 @@ QStringList partFiles(const QString& folder) {
     return entries(folder).filter(QRegularExpression(QStringLiteral("\\.part$")));
 }
 
-// Lets the event loop turn until another program has started and ended, so that whatever a run
-// still had queued would have happened by then.
-bool letAnotherProgramEnd() {
-    ChildProcess other;
-    QSignalSpy ended(&other, &ChildProcess::ended);
-    return other.start(QStringLiteral("/bin/sh"),
-                       {QStringLiteral("-c"), QStringLiteral("exit 0")}) == 0 &&
-           QTest::qWaitFor([&] { return !ended.isEmpty(); }, kPatience);
-}
-
 // What the window showed while a box was open.
 struct Seen {
     QString kind;
@@ -633,10 +623,12 @@ void TestBatchRun::closingTheWindowStopsTheRun() {
             [&] { return !(converters = childrenRunning(QStringLiteral("pdftops"))).isEmpty(); },
             kPatience));
         QCOMPARE(converters.size(), 1);
-        QCOMPARE(partFiles(work.filePath("out")).size(), 1);
+        // The one being written, and the next one's made while it converts.
+        QVERIFY(!partFiles(work.filePath("out")).isEmpty());
         end();
-        QVERIFY(isGone(converters.constFirst())); // ended and reaped at once
-        QCOMPARE(entries(work.filePath("out")), QStringList());
+        // Ended by its lane within moments; nothing waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(converters.constFirst()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(work.filePath("out")), QStringList(), 5000);
     } else {
         QVERIFY(QTest::qWaitFor([&] { return ended; }, kPatience));
     }

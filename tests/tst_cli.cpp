@@ -483,8 +483,8 @@ void TestCli::jsonTellsEachFileInListOrder() {
                 .arg(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
         QStringList keys = object.keys();
         keys.sort();
-        QCOMPARE(keys,
-                 (QStringList{"ok", "pages", "reason", "result", "seconds", "skipped", "source"}));
+        QCOMPARE(keys, (QStringList{"ok", "pages", "reason", "result", "seconds", "skipped",
+                                    "source", "stopped"}));
         QCOMPARE(object.value("source").toString(), work.filePath(sources.at(i)));
         QVERIFY2(object.value("ok").isBool() && object.value("ok").toBool() == ok.at(i),
                  qPrintable(where));
@@ -620,7 +620,9 @@ void TestCli::passwordIsOnNoCommandLine() {
     QVERIFY(!childrenOf(process.processId(), "pdftops").isEmpty());
     ::kill(pid_t(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 143);
+    // Ended by the signal itself once it has cleaned up, as a shell's $? of 143 tells.
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), int(SIGTERM));
     QVERIFY(!process.readAllStandardError().contains(kPassword.toUtf8()));
     QCOMPARE(filesOf(out), QStringList{});
 }
@@ -780,15 +782,13 @@ void TestCli::postScriptOptionsReachTheResult() {
 
 void TestCli::signalEndsTheRunAndRemovesPartialResults_data() {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("said");
-    QTest::newRow("Ctrl+C") << int(SIGINT) << 130 << QByteArray("stopped by SIGINT");
-    QTest::newRow("kill") << int(SIGTERM) << 143 << QByteArray("stopped by SIGTERM");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << QByteArray("stopped by SIGINT");
+    QTest::newRow("kill") << int(SIGTERM) << QByteArray("stopped by SIGTERM");
 }
 
 void TestCli::signalEndsTheRunAndRemovesPartialResults() {
     QFETCH(int, signalNumber);
-    QFETCH(int, exitCode);
     QFETCH(QByteArray, said);
     QTemporaryDir home;
     QTemporaryDir work;
@@ -815,8 +815,9 @@ void TestCli::signalEndsTheRunAndRemovesPartialResults() {
     ::kill(pid_t(process.processId()), signalNumber);
     QVERIFY(process.waitForFinished(60000));
     const QByteArray err = process.readAllStandardError();
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(process.exitCode() == exitCode, err.constData());
+    // Ended by that very signal after the clean-up, so a calling shell sees 130 or 143.
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(process.exitCode() == signalNumber, err.constData());
     QVERIFY2(err.contains(said), err.constData());
     QVERIFY(!talksOfDisplay(err));
     for (pid_t converter : std::as_const(converters))

@@ -294,9 +294,11 @@ void TestCollisions::stoppedRunNamesItsNumberedResults() {
     QVERIFY(waitUntilIdle(window));
 
     QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Stopped. 2 of 3 files converted."});
+    // The file the stop left is named too.
     QCOMPARE(fx.dialogs.messages().last().details,
              kHeading + '\n' + sources[1] + QStringLiteral(" → ") + out +
-                 QStringLiteral("/r (2).ps\n\n2 of 3 files converted."));
+                 QStringLiteral("/r (2).ps\n\nNot converted, as the run was stopped:\n") +
+                 sources[2] + QStringLiteral("\n\n2 of 3 files converted."));
     QCOMPARE(sorted(entries(out)), (QStringList{"r (2).ps", "r.ps"}));
     QCOMPARE(postScriptPageCount(dir.filePath("out/r (2).ps")), 2);
 }

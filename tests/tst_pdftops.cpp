@@ -628,12 +628,21 @@ void TestPdfToPs::brokenConverter_data() {
     QTest::newRow("complete output, then a failure status")
         << "\"%REAL%\" \"$@\"\necho $? > \"%STATUS%\"\nexit 1\n"
         << "multi.pdf" << kNoPasswordReason << QByteArray("0");
+    // Each signal named; only the one a failed allocation gives points at the memory limit.
     QTest::newRow("killed")
         << "kill -KILL $$\n"
         << "multi.pdf"
-        << "The converter stopped abnormally (signal 9); the file may need more memory than the "
-           "limit of 2048 MiB."
+        << "The converter was killed (SIGKILL), by another program or by the system when memory "
+           "ran short."
         << QByteArray();
+    QTest::newRow("crashed") << "kill -SEGV $$\n"
+                             << "multi.pdf"
+                             << "The converter crashed (SIGSEGV)." << QByteArray();
+    QTest::newRow("aborted") << "kill -ABRT $$\n"
+                             << "multi.pdf"
+                             << "The converter stopped abnormally (SIGABRT); the file may need "
+                                "more memory than the limit of 2048 MiB."
+                             << QByteArray();
 }
 
 // Whatever a converter leaves behind that is not the whole file never becomes the result, and
@@ -1096,10 +1105,9 @@ void TestPdfToPs::limits_data() {
     QTest::addColumn<bool>("converted");
     QTest::addColumn<QString>("reason");
 
-    // The memory limit is set just after the start; the script waits until it is in place.
+    // The memory limit is in place before the converter's first instruction.
     const QString allocating =
-        QStringLiteral("while [ \"$(ulimit -v)\" = unlimited ]; do :; done\n"
-                       "/usr/bin/python3 -c 'x = bytearray(400 << 20)' || exit\n"
+        QStringLiteral("/usr/bin/python3 -c 'x = bytearray(400 << 20)' || exit\n"
                        "exec \"%REAL%\" \"$@\"\n");
     QTest::newRow("never ends") << "exec sleep 1000\n"
                                 << 1 << 2048 << false
@@ -1108,10 +1116,10 @@ void TestPdfToPs::limits_data() {
         << allocating << 600 << 2048 << true << QString();
     QTest::newRow("takes 400 MiB beyond its limit")
         << allocating << 600 << 64 << false << kNoPasswordReason;
-    QTest::newRow("killed under a small limit")
-        << "kill -KILL $$\n"
+    QTest::newRow("aborted under a small limit")
+        << "kill -ABRT $$\n"
         << 600 << 64 << false
-        << "The converter stopped abnormally (signal 9); the file may need more memory than the "
+        << "The converter stopped abnormally (SIGABRT); the file may need more memory than the "
            "limit of 64 MiB.";
 }
 
@@ -1171,6 +1179,7 @@ void TestPdfToPs::endedMidFileLeavesNoTemporaryFile() {
         [&] { return !(converters = childrenRunning(QStringLiteral("sleep"))).isEmpty(); },
         kPatience));
     QCOMPARE(converters.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.started, 1, kPatience); // its start is told from the loop
     QCOMPARE(temporaryFiles(work.filePath("out")).size(), 1);
     QCOMPARE(entries(work.filePath("out")).size(), 1);
 
@@ -1180,9 +1189,10 @@ void TestPdfToPs::endedMidFileLeavesNoTemporaryFile() {
         run->stop();
         QVERIFY(run->wasStopped());
     }
-    // Gone at once: the converter reaped, its partial output removed.
-    QVERIFY(isGone(converters.constFirst()));
-    QCOMPARE(entries(work.filePath("out")), QStringList());
+    // Gone within moments, without the caller waiting: the converter reaped by its lane, its
+    // partial output removed.
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(converters.constFirst()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(entries(work.filePath("out")), QStringList(), 5000);
 
     if (!destroy) {
         QVERIFY(QTest::qWaitFor([&] { return seen.finished > 0; }, kPatience));
@@ -1191,7 +1201,8 @@ void TestPdfToPs::endedMidFileLeavesNoTemporaryFile() {
         QVERIFY(!run->isRunning());
     }
     QCOMPARE(seen.started, 1);
-    QVERIFY(seen.outcomes.isEmpty()); // a stopped file is not counted as done
+    // A stopped file is told as stopped, not counted as done; a run that goes is told nothing.
+    QCOMPARE(seen.outcomes, destroy ? QStringList() : QStringList{nameOf(Outcome::Stopped)});
     QVERIFY(seen.reports.isEmpty());
     QCOMPARE(entries(work.filePath("out")), QStringList());
 }

@@ -1,3 +1,4 @@
+#include "base/QuitSignals.h"
 #include "convert/ProcessRunner.h"
 #include "support/Processes.h"
 
@@ -10,7 +11,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -47,14 +50,11 @@ bool waitForEnd(const QSignalSpy& ended) {
     return QTest::qWaitFor([&] { return !ended.isEmpty(); }, kPatience);
 }
 
-// Lets the event loop turn until another program has started and ended, so that any `ended` a
-// first program still had coming would have arrived by then.
-bool letAnotherProgramEnd() {
-    ChildProcess other;
-    QSignalSpy ended(&other, &ChildProcess::ended);
-    return other.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 0")}) == 0 &&
-           waitForEnd(ended) && ended.count() == 1;
-}
+// A program of its own one-lane pool, as a file's converter runs.
+struct Child {
+    ProcessPool pool{1};
+    ChildProcess process{&pool};
+};
 
 // A shell that tells its process id through a file, then becomes a program that runs until
 // it is killed.
@@ -131,9 +131,9 @@ private slots:
     void argumentsArriveUnchanged();
     void startFailure_data();
     void startFailure();
-    void secondStartWhileRunningIsRefused();
+    void secondStartEndsTheFirst();
     void eventLoopRunsWhileTheProgramRuns();
-    void killEndsTheProgramAtOnce();
+    void killEndsTheProgramWithoutWaiting();
     void destructionEndsTheProgram_data();
     void destructionEndsTheProgram();
     void deletedFromItsOwnEnd();
@@ -149,18 +149,29 @@ private slots:
     void poolMakesTheOutputOnItsOwnThread();
     void poolLeavesNoZombiesAndForgetsGoneReceivers();
     void childProcessThroughAPool();
+    void setUpBeforeTheProgramRuns_data();
+    void setUpBeforeTheProgramRuns();
+    void cancelDoesNotWaitForAStartingLane();
+    void reservedPlacesKeepTheirOrder();
+    void anIgnoredSigchldStillGivesTheExitStatus();
 
 private:
     void (*m_pipeHandler)(int) = SIG_DFL;
 };
 
 // Ignored here as many programs do; a started program must still get the default action.
+// SIGHUP ignored by whoever started us, as nohup does; SIGPIPE and SIGCHLD ignored later, by
+// ourselves. A started program must get the default action for the latter two, and every exit
+// status must still be learned.
 void TestProcessRunner::initTestCase() {
+    std::signal(SIGHUP, SIG_IGN);
+    settleInheritedState();
     m_pipeHandler = std::signal(SIGPIPE, SIG_IGN);
 }
 
 void TestProcessRunner::cleanupTestCase() {
     std::signal(SIGPIPE, m_pipeHandler);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 void TestProcessRunner::exitCodes_data() {
@@ -173,6 +184,9 @@ void TestProcessRunner::exitCodes_data() {
     QTest::newRow("killed by SIGKILL") << "kill -KILL $$" << 128 + SIGKILL;
     QTest::newRow("ended by SIGTERM") << "kill -TERM $$" << 128 + SIGTERM;
     QTest::newRow("a signal this process ignores") << "kill -PIPE $$; exit 0" << 128 + SIGPIPE;
+    // As under nohup: ignored by whoever started the program, so ignored by its converters too.
+    QTest::newRow("a signal ignored from the start") << "kill -HUP $$; exit 0" << 0;
+    QTest::newRow("crashed") << "kill -SEGV $$" << 128 + SIGSEGV;
     // Nothing is fed to the program: a read meets the end at once instead of waiting.
     QTest::newRow("standard input is empty") << "read line || exit 4; exit 5" << 4;
 }
@@ -180,9 +194,10 @@ void TestProcessRunner::exitCodes_data() {
 void TestProcessRunner::exitCodes() {
     QFETCH(QString, script);
     QFETCH(int, expected);
-    ChildProcess process;
+    Child child;
+    ChildProcess& process = child.process;
     QSignalSpy ended(&process, &ChildProcess::ended);
-    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), script}), 0);
+    process.start(kShell, {QStringLiteral("-c"), script});
     QVERIFY(process.isRunning());
     QVERIFY(ended.isEmpty()); // the end always comes from the event loop
 
@@ -211,9 +226,9 @@ void TestProcessRunner::argumentsArriveUnchanged() {
     QStringList arguments{QStringLiteral("-c"),
                           QStringLiteral("for a; do printf '<%s>\\n' \"$a\"; done > \"$0\""), out};
     arguments += passed;
-    ChildProcess process;
-    QSignalSpy ended(&process, &ChildProcess::ended);
-    QCOMPARE(process.start(kShell, arguments), 0);
+    Child child;
+    QSignalSpy ended(&child.process, &ChildProcess::ended);
+    child.process.start(kShell, arguments);
     QVERIFY(waitForEnd(ended));
     QCOMPARE(ended.constFirst().constFirst().toInt(), 0);
 
@@ -243,54 +258,50 @@ void TestProcessRunner::startFailure() {
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")),
                         dir.filePath(QStringLiteral("dangling"))));
 
-    ChildProcess process;
-    QSignalSpy ended(&process, &ChildProcess::ended);
-    const int result =
-        process.start(entry.isEmpty() ? QString() : dir.filePath(entry), {QStringLiteral("x")});
-    QCOMPARE(result, errorNumber + kStartFailureBase);
-    QVERIFY(result < 0);
-    QVERIFY(!process.isRunning());
+    Child child;
+    QSignalSpy started(&child.process, &ChildProcess::started);
+    QSignalSpy ended(&child.process, &ChildProcess::ended);
+    child.process.start(entry.isEmpty() ? QString() : dir.filePath(entry), {QStringLiteral("x")});
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(ended.constFirst().constFirst().toInt(), errorNumber + kStartFailureBase);
+    QVERIFY(!child.process.isRunning());
     QVERIFY(letAnotherProgramEnd());
-    QVERIFY(ended.isEmpty());
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(started.isEmpty());
 }
 
-void TestProcessRunner::secondStartWhileRunningIsRefused() {
+// A second start ends the first program: only the second one's end is told.
+void TestProcessRunner::secondStartEndsTheFirst() {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    const QString marker = dir.filePath(QStringLiteral("second"));
-    ChildProcess process;
-    QSignalSpy ended(&process, &ChildProcess::ended);
-    QCOMPARE(process.start(kShell, sleeperArguments(pidFile)), 0);
+    Child child;
+    QSignalSpy ended(&child.process, &ChildProcess::ended);
+    child.process.start(kShell, sleeperArguments(pidFile));
     const pid_t pid = waitForPid(pidFile);
     QVERIFY(pid > 0);
 
-    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("touch \"$0\""), marker}),
-             EBUSY + kStartFailureBase);
-    QVERIFY(process.isRunning());
-
-    // The first program is still the one it watches.
-    process.kill();
-    QVERIFY(isGone(pid));
+    child.process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 6")});
+    QVERIFY(waitForEnd(ended));
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(pid), kPatience);
     QVERIFY(letAnotherProgramEnd());
-    QVERIFY(!QFile::exists(marker));
-    QVERIFY(ended.isEmpty());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.constFirst().constFirst().toInt(), 6);
 }
 
 // The program waits for a file that only an event of this process's loop creates.
 void TestProcessRunner::eventLoopRunsWhileTheProgramRuns() {
     QTemporaryDir dir;
     const QString flag = dir.filePath(QStringLiteral("flag"));
-    ChildProcess process;
+    Child child;
+    ChildProcess& process = child.process;
     bool timerFiredFirst = false;
     bool timerFired = false;
     QObject::connect(&process, &ChildProcess::ended, &process,
                      [&] { timerFiredFirst = timerFired; });
     QSignalSpy ended(&process, &ChildProcess::ended);
-    QCOMPARE(
-        process.start(kShell,
-                      {QStringLiteral("-c"),
-                       QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), flag}),
-        0);
+    process.start(kShell,
+                  {QStringLiteral("-c"),
+                   QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), flag});
     QTimer::singleShot(0, &process, [&] {
         timerFired = true;
         writeFile(flag, "go");
@@ -301,20 +312,21 @@ void TestProcessRunner::eventLoopRunsWhileTheProgramRuns() {
     QCOMPARE(ended.constFirst().constFirst().toInt(), 7);
 }
 
-void TestProcessRunner::killEndsTheProgramAtOnce() {
+// kill() sends the signal and returns; the lane reaps the program, and nothing is told of it.
+void TestProcessRunner::killEndsTheProgramWithoutWaiting() {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    ChildProcess process;
+    Child child;
+    ChildProcess& process = child.process;
     QSignalSpy ended(&process, &ChildProcess::ended);
-    QCOMPARE(process.start(kShell, sleeperArguments(pidFile)), 0);
+    process.start(kShell, sleeperArguments(pidFile));
     const pid_t pid = waitForPid(pidFile);
     QVERIFY(pid > 0);
     QVERIFY(!isGone(pid));
 
     process.kill();
-    // Gone and reaped before kill() returns, without the event loop.
-    QVERIFY(isGone(pid));
     QVERIFY(!process.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(pid), kPatience);
     QVERIFY(letAnotherProgramEnd());
     QVERIFY(ended.isEmpty());
 
@@ -332,9 +344,10 @@ void TestProcessRunner::destructionEndsTheProgram() {
     QFETCH(bool, withItsParent);
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    ProcessPool pool(1);
     auto parent = std::make_unique<QObject>();
-    QPointer<ChildProcess> process = new ChildProcess(parent.get());
-    QCOMPARE(process->start(kShell, sleeperArguments(pidFile)), 0);
+    QPointer<ChildProcess> process = new ChildProcess(&pool, parent.get());
+    process->start(kShell, sleeperArguments(pidFile));
     const pid_t pid = waitForPid(pidFile);
     QVERIFY(pid > 0);
 
@@ -343,18 +356,19 @@ void TestProcessRunner::destructionEndsTheProgram() {
     else
         delete process.data();
     QVERIFY(process.isNull());
-    QVERIFY(isGone(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(pid), kPatience);
 }
 
 // The usual owner lets go of the object from the very slot its end calls.
 void TestProcessRunner::deletedFromItsOwnEnd() {
-    QPointer<ChildProcess> process = new ChildProcess;
+    ProcessPool pool(1);
+    QPointer<ChildProcess> process = new ChildProcess(&pool);
     int endings = 0;
     QObject::connect(process, &ChildProcess::ended, process, [&](int) {
         ++endings;
         delete process.data();
     });
-    QCOMPARE(process->start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 2")}), 0);
+    process->start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 2")});
     QVERIFY(QTest::qWaitFor([&] { return process.isNull(); }, kPatience));
     QVERIFY(letAnotherProgramEnd());
     QCOMPARE(endings, 1);
@@ -363,12 +377,13 @@ void TestProcessRunner::deletedFromItsOwnEnd() {
 // Once the program has ended and been reaped nothing of it keeps waking the event loop: no
 // second `ended`, no further event for the object or the helpers that watched the program.
 void TestProcessRunner::quietAfterTheEnd() {
-    ChildProcess process;
+    Child child;
+    ChildProcess& process = child.process;
     QSignalSpy ended(&process, &ChildProcess::ended);
     std::unique_ptr<EventCounter> events;
     QObject::connect(&process, &ChildProcess::ended, &process,
                      [&] { events = std::make_unique<EventCounter>(process); });
-    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 3")}), 0);
+    process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 3")});
     QVERIFY(waitForEnd(ended));
     QVERIFY(events);
 
@@ -380,11 +395,12 @@ void TestProcessRunner::quietAfterTheEnd() {
 }
 
 void TestProcessRunner::startsAgainAfterItsEnd() {
-    ChildProcess process;
+    Child child;
+    ChildProcess& process = child.process;
     QSignalSpy ended(&process, &ChildProcess::ended);
-    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 5")}), 0);
+    process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 5")});
     QVERIFY(waitForEnd(ended));
-    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 6")}), 0);
+    process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 6")});
     QVERIFY(QTest::qWaitFor([&] { return ended.count() == 2; }, kPatience));
     QVERIFY(letAnotherProgramEnd());
     QCOMPARE(ended.count(), 2);
@@ -402,13 +418,12 @@ void TestProcessRunner::inheritsOnlyTheStandardDescriptors() {
     QVERIFY(leftOpen > 2);
     const int event = ::eventfd(0, 0);
     QVERIFY(event > 2);
-    ChildProcess process;
-    QSignalSpy ended(&process, &ChildProcess::ended);
+    Child child;
+    QSignalSpy ended(&child.process, &ChildProcess::ended);
     const QString listing = dir.filePath("fds");
-    QCOMPARE(process.start(
-                 QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("exec ls /proc/self/fd > \"$0\""), listing}),
-             0);
+    child.process.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec ls /proc/self/fd > \"$0\""), listing});
     QVERIFY(waitForEnd(ended));
     ::close(leftOpen);
     ::close(event);
@@ -498,7 +513,7 @@ void TestProcessRunner::poolTellsEndsAndStartFailures() {
     QCOMPARE(told.ended, QList<int>{ended});
 }
 
-// A queued program never starts; a running one is gone and reaped before cancel() returns.
+// A queued program never starts; a running one gets SIGKILL and is reaped by its lane.
 void TestProcessRunner::poolCancelsQueuedAndRunningPrograms() {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
@@ -517,7 +532,7 @@ void TestProcessRunner::poolCancelsQueuedAndRunningPrograms() {
 
     pool.cancel(second);
     pool.cancel(first);
-    QVERIFY(isGone(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(pid), kPatience);
     QVERIFY(letAnotherProgramEnd());
     QTest::qWait(100);
     QVERIFY(!QFile::exists(marker));
@@ -639,11 +654,10 @@ void TestProcessRunner::childProcessThroughAPool() {
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("marker"));
     ProcessPool pool(1);
-    ChildProcess process;
-    process.setPool(&pool);
+    ChildProcess process(&pool);
     QSignalSpy started(&process, &ChildProcess::started);
     QSignalSpy ended(&process, &ChildProcess::ended);
-    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 4")}), 0);
+    process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 4")});
     QVERIFY(process.isRunning());
     QVERIFY(waitForEnd(ended));
     QCOMPARE(started.count(), 1);
@@ -652,8 +666,7 @@ void TestProcessRunner::childProcessThroughAPool() {
 
     // Taken out of the queue by kill(): it never runs, and nothing is told.
     pool.setHeld(true);
-    QCOMPARE(process.start(kShell, {QStringLiteral("-c"), QStringLiteral("touch \"$0\""), marker}),
-             0);
+    process.start(kShell, {QStringLiteral("-c"), QStringLiteral("touch \"$0\""), marker});
     process.kill();
     QVERIFY(!process.isRunning());
     pool.setHeld(false);
@@ -661,6 +674,107 @@ void TestProcessRunner::childProcessThroughAPool() {
     QTest::qWait(100);
     QVERIFY(!QFile::exists(marker));
     QCOMPARE(ended.count(), 1);
+}
+
+// What the program finds when its first instruction runs: nothing is set from outside afterwards.
+void TestProcessRunner::setUpBeforeTheProgramRuns_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("expected");
+    // A process group of its own: Ctrl+C at a terminal reaches Orvane only.
+    QTest::newRow("own process group")
+        << "set -- $(cut -d' ' -f5 /proc/$$/stat); [ \"$1\" = $$ ] && echo own"
+        << QByteArray("own");
+    QTest::newRow("memory limit") << "ulimit -v" << QByteArray::number(64 * 1024);
+    QTest::newRow("no core dump") << "ulimit -c" << QByteArray("0");
+    QTest::newRow("no blocked signal")
+        << "grep SigBlk /proc/$$/status | tr -d '\\t '" << QByteArray("SigBlk:0000000000000000");
+}
+
+void TestProcessRunner::setUpBeforeTheProgramRuns() {
+    QFETCH(QString, script);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    ChildSetup setup;
+    setup.standardOutput = out.handle();
+    setup.memoryLimit = qint64(64) << 20;
+    Child child;
+    QSignalSpy ended(&child.process, &ChildProcess::ended);
+    child.process.start(kShell, {QStringLiteral("-c"), script}, setup);
+    QVERIFY(waitForEnd(ended));
+    out.close();
+    QCOMPARE(readAll(path).trimmed(), expected);
+}
+
+// A lane still making its program's output holds up neither cancel() nor the caller: the output
+// maker here waits for the test, which goes on only once cancel() has returned.
+void TestProcessRunner::cancelDoesNotWaitForAStartingLane() {
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    ProcessPool pool(1);
+    QObject receiver;
+    Told told;
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto releasedInTime = std::make_shared<std::atomic<bool>>(false);
+    ChildSetup setup;
+    setup.openOutput = [entered, release, releasedInTime] {
+        entered->store(true);
+        for (int i = 0; i < 3000 && !release->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        releasedInTime->store(release->load());
+        return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    };
+    const quint64 ticket =
+        submitTo(pool, receiver, told, QStringLiteral("touch \"$0\""), {marker}, setup);
+    QVERIFY(QTest::qWaitFor([&] { return entered->load(); }, kPatience));
+    pool.cancel(ticket);
+    release->store(true);
+    QVERIFY(letAnotherProgramEnd());
+    QTRY_VERIFY_WITH_TIMEOUT(childrenOf(::getpid()).isEmpty(), kPatience);
+    QVERIFY(releasedInTime->load());
+    QCOMPARE(told.started, 0);
+    QVERIFY(told.ended.isEmpty());
+}
+
+// Places taken in one order start in that order, however late each is filled.
+void TestProcessRunner::reservedPlacesKeepTheirOrder() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log"));
+    ProcessPool pool(1);
+    QObject receiver;
+    QList<Told> told(3);
+    QList<quint64> tickets;
+    for (Told& t : told)
+        tickets.append(pool.reserve(
+            &receiver, [&t] { ++t.started; }, [&t](int code) { t.ended.append(code); }));
+    const auto fill = [&](int i) {
+        pool.fill(
+            tickets.at(i), kShell,
+            {QStringLiteral("-c"), QStringLiteral("echo $1 >> \"$0\""), log, QString::number(i)},
+            {});
+    };
+    fill(2);
+    fill(1);
+    QTest::qWait(200);
+    QCOMPARE(told.at(1).started + told.at(2).started, 0); // behind an empty place
+    fill(0);
+    QVERIFY(QTest::qWaitFor([&] { return told.at(2).ended.size() == 1; }, kPatience));
+    QCOMPARE(readAll(log), QByteArray("0\n1\n2\n"));
+}
+
+// Started with SIGCHLD ignored, the kernel would reap every program itself and a failure would
+// read as success; the start-up puts it right.
+void TestProcessRunner::anIgnoredSigchldStillGivesTheExitStatus() {
+    std::signal(SIGCHLD, SIG_IGN);
+    settleInheritedState();
+    Child child;
+    QSignalSpy ended(&child.process, &ChildProcess::ended);
+    child.process.start(kShell, {QStringLiteral("-c"), QStringLiteral("exit 3")});
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(ended.constFirst().constFirst().toInt(), 3);
 }
 
 QTEST_MAIN(TestProcessRunner)

@@ -121,9 +121,9 @@ void TestRunWindow::stopByTheButton() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out.filePath("plain.ps")), 60000);
     QVERIFY(converterIsWriting(out.path()));
     ui.convertButton->click();
-    // The converter is gone and its output removed before the press returns.
-    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
-    QCOMPARE(entries(out.path()), QStringList{"plain.ps"});
+    // The converter is gone and its output removed within moments; the press does not wait.
+    QTRY_VERIFY_WITH_TIMEOUT(childrenRunning(QStringLiteral("pdftops")).isEmpty(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(entries(out.path()), QStringList{"plain.ps"}, 5000);
     QVERIFY(waitUntilIdle(window));
     QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Stopped. 1 of 3 files converted."});
     QCOMPARE(rowsOf(window), (QStringList{pdf("plain.pdf"), pdf("long.pdf"), pdf("plain.pdf")}));
@@ -150,7 +150,7 @@ void TestRunWindow::stopByEscape() {
     // From whichever control has the focus.
     ui.outputFolderEdit->setFocus();
     QTest::keyClick(ui.outputFolderEdit, Qt::Key_Escape);
-    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(childrenRunning(QStringLiteral("pdftops")).isEmpty(), 5000);
     QVERIFY(waitUntilIdle(window));
     QCOMPARE(fx.dialogs.messageTexts(), QStringList{"Stopped. 0 of 2 files converted."});
     QVERIFY(entries(out.path()).isEmpty());
@@ -416,8 +416,8 @@ void TestRunWindow::closeDuringARunLeavesNothing() {
     fx.controls().convertButton->click();
     QVERIFY(converterIsWriting(out.path()));
     fx.destroy();
-    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
-    QVERIFY(entries(out.path()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(childrenRunning(QStringLiteral("pdftops")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(entries(out.path()).isEmpty(), 5000);
     QVERIFY(fx.dialogs.messageTexts().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
 }
@@ -470,7 +470,7 @@ void TestRunWindow::storedTimeLimitEndsAConverterThatHangs() {
     QCOMPARE(fx.dialogs.messageTexts(),
              (QStringList{noResultMessage(pdf("plain.pdf"), reason),
                           noResultMessage(pdf("corrupt.pdf"), reason), "Done."}));
-    QVERIFY(childrenRunning(QStringLiteral("sleep")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(childrenRunning(QStringLiteral("sleep")).isEmpty(), 5000);
     QVERIFY(entries(out.path()).isEmpty());
 }
 
@@ -497,8 +497,8 @@ void TestRunWindow::quitSignalDuringARun() {
     ::kill(::getpid(), number);
     QVERIFY(received.wait(10000));
     QCOMPARE(received.at(0).at(0).toInt(), number);
-    QVERIFY(childrenRunning(QStringLiteral("pdftops")).isEmpty());
-    QVERIFY(entries(out.path()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(childrenRunning(QStringLiteral("pdftops")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(entries(out.path()).isEmpty(), 5000);
     QVERIFY(window.isClosing());
 }
 

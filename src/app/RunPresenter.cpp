@@ -78,6 +78,7 @@ void RunPresenter::start(const RunChoices& choices) {
     m_failures.clear();
     m_renamed.clear();
     m_skipped.clear();
+    m_stopped.clear();
     m_quiet = false;
     m_heldBack = false;
     m_clock.start();
@@ -128,6 +129,8 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
         m_renamed.append(job.source + QStringLiteral(" → ") + job.result);
     if (outcome == Outcome::Skipped)
         m_skipped.append(job.source);
+    if (outcome == Outcome::Stopped)
+        m_stopped.append(job.source);
     if (outcome != Outcome::NoResult)
         return;
     const QString source = job.source;
@@ -155,6 +158,9 @@ QString RunPresenter::summaryDetails() const {
     if (!m_skipped.isEmpty())
         parts.append(QStringLiteral("Skipped, as their results are newer than the PDF:\n") +
                      m_skipped.join(QLatin1Char('\n')));
+    if (!m_stopped.isEmpty())
+        parts.append(tr("Not converted, as the run was stopped:") + QLatin1Char('\n') +
+                     m_stopped.join(QLatin1Char('\n')));
     parts.append(countsText(m_run->convertedCount(), m_run->total(), m_run->skippedCount()));
     return parts.join(QStringLiteral("\n\n"));
 }
@@ -168,7 +174,8 @@ void RunPresenter::finished() {
     const int total = m_run->total();
     const int skipped = m_run->skippedCount();
     const QString details =
-        m_heldBack || !m_renamed.isEmpty() || skipped > 0 ? summaryDetails() : QString();
+        m_heldBack || !m_renamed.isEmpty() || skipped > 0 || !m_stopped.isEmpty() ? summaryDetails()
+                                                                                  : QString();
     // The run is over before its end box: the window is idle again while the box is open.
     m_run->deleteLater();
     m_run = nullptr;

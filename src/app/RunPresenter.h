@@ -81,6 +81,8 @@ private:
     QStringList m_renamed;
     // Every file skipped because its result is newer, in list order.
     QStringList m_skipped;
+    // Files a stop left unconverted.
+    QStringList m_stopped;
     bool m_quiet = false;
     bool m_heldBack = false;
 };

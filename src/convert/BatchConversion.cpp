@@ -1,9 +1,12 @@
 #include "convert/BatchConversion.h"
 
 #include "convert/ProcessRunner.h"
+#include "convert/StagedOutput.h"
+#include "fs/PathHelpers.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -21,30 +24,29 @@ qint64 sizeOf(const QString& path) {
 
 BatchConversion::BatchConversion(QString converter, QList<ConversionJob> jobs, QObject* parent)
     : QObject(parent), m_converter(std::move(converter)), m_jobs(std::move(jobs)),
-      m_results(m_jobs.size()) {}
+      m_results(m_jobs.size()), m_tasks(this) {}
 
 BatchConversion::~BatchConversion() {
-    for (FileConversion* conversion : std::as_const(m_active))
-        conversion->stop();
-    if (m_prepared)
-        m_prepared->stop();
+    for (const Active& active : std::as_const(m_active))
+        active.conversion->stop();
 }
 
 void BatchConversion::start() {
     if (m_running || m_finished)
         return;
     m_running = true;
+    m_oneAtATime = m_parallelJobs == 1;
     m_order.resize(m_jobs.size());
     std::iota(m_order.begin(), m_order.end(), 0);
-    if (m_parallelJobs > 1) {
+    if (!m_oneAtATime) {
         QList<qint64> sizes;
         sizes.reserve(m_jobs.size());
         for (const ConversionJob& job : std::as_const(m_jobs))
             sizes.append(sizeOf(job.source));
         std::stable_sort(m_order.begin(), m_order.end(),
                          [&](int a, int b) { return sizes[a] > sizes[b]; });
-        m_pool = new ProcessPool(m_parallelJobs, this);
     }
+    m_pool = new ProcessPool(m_parallelJobs, this);
     scheduleStartMore();
 }
 
@@ -70,77 +72,34 @@ void BatchConversion::startMore() {
     if (m_telling || m_asking)
         return;
     const QPointer<BatchConversion> alive(this);
-    while (m_running && !m_stopped && convertersHeld() < filesInFlight()) {
-        if (m_prepared)
-            launchPrepared();
-        else if (m_next < total())
-            startFile(m_order.at(m_next++));
-        else
-            break;
+    while (m_running && !m_stopped && m_next < total() && mayStartAnother()) {
+        startFile(m_order.at(m_next++));
         if (!alive)
             return;
     }
     finishIfDone();
-    if (alive)
-        schedulePrepare();
 }
 
-// One at a time, the next file is opened, checked and given its temporary result while the
-// converter before it works, so that its converter starts the moment the file before is over.
-void BatchConversion::schedulePrepare() {
-    if (m_prepareScheduled || m_parallelJobs != 1 || m_prepared)
-        return;
-    m_prepareScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_prepareScheduled = false;
-            prepareNext();
-        },
-        Qt::QueuedConnection);
-}
-
-void BatchConversion::prepareNext() {
-    if (!m_running || m_stopped || m_prepared || m_telling || m_asking || m_active.isEmpty() ||
-        m_next >= total())
-        return;
-    const int index = m_order.at(m_next);
-    const ConversionJob& job = m_jobs.at(index);
-    // Only a file whose preparing cannot depend on the one before: no question to ask, no
-    // result that the file before may make or take the name of.
-    if (!job.refusal.isEmpty() || (job.askPassword && m_askPassword) ||
-        job.existing != ExistingResults::Replace || job.options.eps)
-        return;
-    ++m_next;
-    m_prepared = newConversion(index);
-    m_preparedIndex = index;
-    m_prepared->prepare(job, QString());
-}
-
-void BatchConversion::launchPrepared() {
-    FileConversion* conversion = std::exchange(m_prepared, nullptr);
-    const int index = std::exchange(m_preparedIndex, -1);
-    m_active.append(conversion);
-    if (!tellStarted(index) || m_stopped)
-        return;
-    if (std::exchange(m_preparedEnded, false)) {
-        // It could not be prepared; its end is told now, in its turn.
-        conversionEnded(conversion, index, m_preparedOutcome, m_preparedReason);
-        return;
+bool BatchConversion::mayStartAnother() const {
+    if (!m_oneAtATime) {
+        // As many again as run wait in the queue, so a freed lane has the next file at hand.
+        const auto holding = std::count_if(m_active.begin(), m_active.end(), [](const Active& a) {
+            return a.conversion->holdsConverter();
+        });
+        return holding < 2 * m_parallelJobs;
     }
-    conversion->launch();
-}
-
-int BatchConversion::convertersHeld() const {
-    // One at a time, a file is over before the next begins, as it always was.
-    if (m_parallelJobs == 1)
-        return int(m_active.size());
-    return int(std::count_if(m_active.begin(), m_active.end(),
-                             [](const FileConversion* c) { return c->holdsConverter(); }));
-}
-
-int BatchConversion::filesInFlight() const {
-    return m_pool ? 2 * m_parallelJobs : m_parallelJobs;
+    if (m_active.isEmpty())
+        return true;
+    if (m_active.size() > 1)
+        return false;
+    // One at a time, the next file is opened, checked and given its temporary result while the
+    // one before converts, and its converter waits behind that one's. Only a file whose preparing
+    // cannot depend on the one before goes ahead: no question to ask, no result that the file
+    // before may make or take the name of, no EPS pages queued between another file's.
+    const ConversionJob& current = m_jobs.at(m_active.constFirst().index);
+    const ConversionJob& next = m_jobs.at(m_order.at(m_next));
+    return !current.options.eps && !next.options.eps && !(next.askPassword && m_askPassword) &&
+           next.existing == ExistingResults::Replace;
 }
 
 // While a listener waits for the user, converters that run may end, but none starts.
@@ -150,8 +109,13 @@ void BatchConversion::holdConverters(bool held) {
 }
 
 bool BatchConversion::tellStarted(int index) {
-    if (std::exchange(m_results[index].started, true))
+    Result& result = m_results[index];
+    if (result.started)
         return true;
+    // One at a time, a file starts after the one before it has ended, as far as anyone hears.
+    if (m_oneAtATime && m_nextToEnd < total() && m_order.at(m_nextToEnd) != index)
+        return true;
+    result.started = true;
     const QPointer<BatchConversion> alive(this);
     emit fileStarted(index);
     return bool(alive);
@@ -161,16 +125,15 @@ void BatchConversion::startFile(int index) {
     const QPointer<BatchConversion> alive(this);
     const ConversionJob job = m_jobs.at(index);
     const bool asking = job.askPassword && m_askPassword;
-    // A queued file's turn comes when its converter runs.
-    if (!m_pool || asking || !job.refusal.isEmpty())
-        if (!tellStarted(index) || m_stopped)
-            return;
     if (!job.refusal.isEmpty()) {
         conversionEnded(nullptr, index, Outcome::NoResult, job.refusal);
         return;
     }
     QString password;
     if (asking) {
+        // The question is the file's start.
+        if (!tellStarted(index) || m_stopped)
+            return;
         // Ends that arrive while the user types wait, so no box opens over the question.
         m_asking = true;
         holdConverters(true);
@@ -183,58 +146,93 @@ void BatchConversion::startFile(int index) {
         if (!alive || m_stopped)
             return;
     }
-    FileConversion* conversion = newConversion(index);
-    m_active.append(conversion);
-    conversion->start(job, password);
-}
-
-FileConversion* BatchConversion::newConversion(int index) {
-    auto* conversion = new FileConversion(m_converter, m_reports, this);
+    auto* conversion = new FileConversion(m_converter, m_reports, m_pool, nullptr, this);
     conversion->setLimits(m_limits);
-    conversion->setProcessPool(m_pool);
-    connect(conversion, &FileConversion::converterStarted, this,
-            [this, index] { tellStarted(index); });
-    connect(conversion, &FileConversion::converterDone, this, &BatchConversion::scheduleStartMore);
+    // One at a time, nothing else competes for the disk while the file before converts.
+    conversion->setOutputMadeEarly(m_oneAtATime);
+    connect(conversion, &FileConversion::converterStarted, this, [this, index] {
+        Result& result = m_results[index];
+        if (!std::exchange(result.converterRan, true))
+            result.clock.start();
+        tellStarted(index);
+    });
+    connect(conversion, &FileConversion::converterDone, this, [this, index] {
+        Result& result = m_results[index];
+        if (result.converterRan)
+            result.seconds = double(result.clock.nsecsElapsed()) / 1e9;
+        scheduleStartMore();
+    });
     connect(conversion, &FileConversion::finished, this,
             [this, conversion, index](Outcome outcome, const QString& reason) {
-                if (conversion == m_prepared) {
-                    m_preparedEnded = true;
-                    m_preparedOutcome = outcome;
-                    m_preparedReason = reason;
-                    return;
-                }
                 conversionEnded(conversion, index, outcome, reason);
             });
-    return conversion;
+    m_active.append({conversion, index});
+    conversion->start(job, password);
 }
 
 void BatchConversion::conversionEnded(FileConversion* conversion, int index, Outcome outcome,
                                       const QString& reason) {
-    // One that needed no converter (skipped, refused) has its turn now.
-    if (!tellStarted(index))
-        return;
-    QStringList paths;
+    Result& result = m_results[index];
     if (conversion) {
-        paths = conversion->results();
-        m_active.removeOne(conversion);
+        result.paths = conversion->results();
+        result.pages = conversion->resultPages();
+        m_active.removeIf([conversion](const Active& a) { return a.conversion == conversion; });
         conversion->deleteLater();
     }
-    if (outcome == Outcome::Converted)
+    result.ended = true;
+    result.outcome = outcome;
+    result.reason = reason;
+    tellEnded();
+    if (!m_oneAtATime) {
+        // Several at once, each end is told as it comes.
+        const QPointer<BatchConversion> alive(this);
+        tellFileEnded(index);
+        if (alive)
+            scheduleStartMore();
+    }
+}
+
+// One at a time, the ends (and the starts they held back) are told in list order.
+void BatchConversion::tellEnded() {
+    if (!m_oneAtATime || m_flushing)
+        return;
+    const QPointer<BatchConversion> alive(this);
+    m_flushing = true;
+    while (m_nextToEnd < total()) {
+        const int index = m_order.at(m_nextToEnd);
+        const Result& result = m_results.at(index);
+        if (result.converterRan && !tellStarted(index))
+            return;
+        if (!result.ended || m_stopped)
+            break;
+        if (!tellFileEnded(index))
+            return;
+        ++m_nextToEnd;
+    }
+    m_flushing = false;
+    scheduleStartMore();
+}
+
+bool BatchConversion::tellFileEnded(int index) {
+    // One that needed no converter (skipped, refused) has its turn now.
+    if (!tellStarted(index))
+        return false;
+    Result& result = m_results[index];
+    if (result.outcome == Outcome::Converted)
         ++m_converted;
-    if (outcome == Outcome::Skipped)
+    if (result.outcome == Outcome::Skipped)
         ++m_skipped;
     ++m_done;
-    m_results[index] = {true, true, outcome, reason, paths};
+    result.done = true;
     const QPointer<BatchConversion> alive(this);
     emit fileEnded(index);
     if (!alive)
-        return;
+        return false;
     emit progress(m_done, total());
     if (!alive)
-        return;
+        return false;
     tellEnds();
-    if (alive)
-        scheduleStartMore();
+    return bool(alive);
 }
 
 void BatchConversion::tellEnds() {
@@ -244,13 +242,9 @@ void BatchConversion::tellEnds() {
     m_telling = true;
     while (m_nextToTell < total()) {
         const Result& result = m_results.at(m_nextToTell);
-        if (!result.done) {
-            if (!m_stopped)
-                break; // the ends after it wait for it
-            // Once stopped, a file that never ended has nothing to tell.
-            ++m_nextToTell;
-            continue;
-        }
+        // Once stopped, a file that never ended was stopped.
+        if (!result.done && !(m_stopped && result.outcome == Outcome::Stopped))
+            break; // the ends after it wait for it
         const int index = m_nextToTell++;
         // Only a failure may open a box that waits.
         const bool mayWait = result.outcome == Outcome::NoResult;
@@ -270,32 +264,58 @@ void BatchConversion::stop() {
     if (!m_running || m_stopped)
         return;
     m_stopped = true;
-    QList<FileConversion*> active = std::exchange(m_active, {});
-    if (m_prepared)
-        active.append(std::exchange(m_prepared, nullptr));
-    m_preparedIndex = -1;
-    m_preparedEnded = false;
-    for (FileConversion* conversion : active) {
-        conversion->stop();
-        conversion->deleteLater();
+    for (const Active& active : std::exchange(m_active, {})) {
+        active.conversion->stop();
+        active.conversion->deleteLater();
+    }
+    // Ended but not yet told (one at a time, behind the file before) counts as done; all else
+    // was stopped.
+    for (int position = 0; position < total(); ++position) {
+        Result& result = m_results[m_order.at(position)];
+        if (result.done)
+            continue;
+        if (result.ended && m_oneAtATime) {
+            const QPointer<BatchConversion> alive(this);
+            if (!tellFileEnded(m_order.at(position)) || !alive)
+                return;
+            continue;
+        }
+        result.ended = true;
+        result.outcome = Outcome::Stopped;
+        result.reason.clear();
     }
     scheduleStartMore();
 }
 
 void BatchConversion::finishIfDone() {
-    if (!m_running || !m_active.isEmpty() || m_prepared || m_telling || m_asking)
+    if (!m_running || m_syncing || !m_active.isEmpty() || m_telling || m_asking)
         return;
     if (!m_stopped && (m_next < total() || m_nextToTell < total()))
         return;
     if (m_stopped && m_nextToTell < total()) {
-        // Tell what ended before the stop, then finish.
+        // Tell what ended before the stop, and what it stopped, then finish.
         tellEnds();
         if (m_telling || m_nextToTell < total())
             return;
     }
-    m_running = false;
-    m_finished = true;
-    emit finished();
+    syncAndFinish();
+}
+
+// The run is over once its results are on disk, not only in the system's cache: one sync per
+// file system that holds any, rather than one per file.
+void BatchConversion::syncAndFinish() {
+    m_syncing = true;
+    QSet<QString> folders;
+    for (const Result& result : std::as_const(m_results))
+        for (const QString& path : result.paths)
+            folders.insert(FolderOfPath(path));
+    m_tasks.run([folders = folders.values()] { StagedOutput::syncFileSystems(folders); },
+                [this] {
+                    m_syncing = false;
+                    m_running = false;
+                    m_finished = true;
+                    emit finished();
+                });
 }
 
 } // namespace orvane

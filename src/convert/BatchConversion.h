@@ -2,7 +2,9 @@
 
 #include "base/ErrorReport.h"
 #include "convert/FileConversion.h"
+#include "convert/WorkerTasks.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -48,6 +50,11 @@ public:
     int skippedCount() const { return m_skipped; }
     // Where a finished file's results stand (one per page for EPS, skipped ones included).
     QStringList resultsOf(int index) const { return m_results.value(index).paths; }
+    // The pages of a finished file's results, as counted in them; 0 for none.
+    int pagesOf(int index) const { return m_results.value(index).pages; }
+    // How long a finished file's converters ran, from the first one's start to the last one's
+    // end; 0 for a file that needed none.
+    double secondsOf(int index) const { return m_results.value(index).seconds; }
     int doneCount() const { return m_done; }
     bool isRunning() const { return m_running; }
     bool wasStopped() const { return m_stopped; }
@@ -60,40 +67,50 @@ signals:
     void fileEnded(int index);
     // A converter has ended; `done` files of the run have, in whatever order.
     void progress(int done, int total);
-    // A file is done; `reason` says why it gave no result. Told in list order.
+    // A file is done; `reason` says why it gave no result. Told in list order. Files that a stop
+    // left unconverted end as Outcome::Stopped.
     void fileFinished(int index, orvane::Outcome outcome, const QString& reason);
-    // The run is over: every file done, or stopped.
+    // The run is over: every file done, or stopped, and its results written to disk.
     void finished();
 
 private:
     struct Result {
         bool started = false; // fileStarted told
-        bool done = false;
+        bool converterRan = false;
+        bool ended = false; // its conversion is over
+        bool done = false;  // fileEnded told
         Outcome outcome = Outcome::NoResult;
         QString reason;
         QStringList paths;
+        int pages = 0;
+        double seconds = 0;
+        QElapsedTimer clock;
+    };
+    struct Active {
+        FileConversion* conversion;
+        int index;
     };
 
     void startMore();
-    void schedulePrepare();
-    void prepareNext();
-    void launchPrepared();
-    FileConversion* newConversion(int index);
-    // Converters running or about to; a file whose output is being checked holds none.
-    int convertersHeld() const;
-    // Files opened and queued for a converter, or converting. With several converters the
-    // queue holds as many again as run, so a freed one has the next file at hand.
-    int filesInFlight() const;
+    // Whether one more file may be started now. The one place that tells one at a time from
+    // several at once.
+    bool mayStartAnother() const;
     void holdConverters(bool held);
-    // Tells fileStarted once per file; false when a listener deleted the run.
+    // Tells fileStarted once per file; false when a listener deleted the run. One at a time, a
+    // file's start waits until the file before it has ended.
     bool tellStarted(int index);
     void startFile(int index);
     // `conversion` is null for a job refused before any converter ran.
     void conversionEnded(FileConversion* conversion, int index, Outcome outcome,
                          const QString& reason);
+    // One at a time: tells the ends that may be told, and the starts they held back, in order.
+    void tellEnded();
+    // Tells fileEnded and progress for a file; false when a listener deleted the run.
+    bool tellFileEnded(int index);
     void tellEnds();
     void scheduleStartMore();
     void finishIfDone();
+    void syncAndFinish();
 
     QString m_converter;
     QList<ConversionJob> m_jobs;
@@ -105,25 +122,23 @@ private:
     QList<int> m_order;
     int m_next = 0;
     QList<Result> m_results;
+    // Position in m_order of the first file whose fileEnded has not been told (one at a time).
+    int m_nextToEnd = 0;
     // The first file whose end has not been told yet.
     int m_nextToTell = 0;
     int m_converted = 0;
     int m_skipped = 0;
     int m_done = 0;
-    QList<FileConversion*> m_active;
-    // Starts the converters when several run at once.
+    QList<Active> m_active;
+    // Starts every converter of the run, in the order the files started.
     ProcessPool* m_pool = nullptr;
-    // One at a time: the next file, prepared while the one before converts; in no other list.
-    FileConversion* m_prepared = nullptr;
-    int m_preparedIndex = -1;
-    // It ended before its turn (it could not be prepared): told when its turn comes.
-    bool m_preparedEnded = false;
-    Outcome m_preparedOutcome = Outcome::NoResult;
-    QString m_preparedReason;
+    WorkerTasks m_tasks;
+    bool m_oneAtATime = true;
     bool m_running = false;
     bool m_stopped = false;
     bool m_startScheduled = false;
-    bool m_prepareScheduled = false;
+    bool m_syncing = false;
+    bool m_flushing = false;
     bool m_finished = false;
     bool m_asking = false;  // a password question is open
     bool m_telling = false; // a listener is busy with a file's end

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -127,6 +128,11 @@ Decryption attempt(int sourceDescriptor, const Secret& password) {
             return outcome(Decryption::WrongPassword);
         return outcome(Decryption::Unreadable, -1,
                        QString::fromStdString(error.getMessageDetail()));
+    } catch (const std::system_error& error) {
+        // This system's failure (no descriptor or memory left), not the file's.
+        return outcome(Decryption::SystemError, -1, QString::fromLocal8Bit(error.what()));
+    } catch (const std::bad_alloc&) {
+        return outcome(Decryption::SystemError, -1, QStringLiteral("not enough memory"));
     } catch (const std::exception& error) {
         return outcome(Decryption::Unreadable, -1, QString::fromLocal8Bit(error.what()));
     }

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSizeF>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +21,57 @@
 
 namespace orvane {
 
+// What one file's conversion knows and makes. Only one task touches it at a time, on a worker
+// thread or, between tasks, the conversion's own thread.
+struct FileConversion::Work {
+    struct Report {
+        QString tag;
+        QString description;
+        int line;
+    };
+
+    ConversionJob job;
+    QString password;
+    bool outputEarly = false;
+    // Line numbers of this file's branch in the failure report.
+    int firstLine = 130;
+    // Why the converter itself may have failed, as the file's message says it.
+    QString converterReason;
+    std::unique_ptr<SourceFile> source;
+    // Shared with the lane that makes its temporary file.
+    std::shared_ptr<StagedOutput> staged;
+    // The next converter's arguments.
+    QStringList arguments;
+    // The pages the result must hold; -1 when unknown.
+    int expectedPages = -1;
+    QSizeF firstPageSize;
+    // EPS: the pages to write, the name their files are made from, and how far it got.
+    QList<int> epsPages;
+    QString epsStem;
+    int epsPage = 0;
+    int skippedPages = 0;
+    QStringList results;
+    int resultPages = 0;
+    bool over = false;
+    Outcome outcome = Outcome::NoResult;
+    QString reason;
+    // Failed steps on a worker thread, told from the conversion's own thread.
+    QList<Report> reports;
+
+    ReportSink sink() {
+        return [this](const QString& tag, const QString& description, int line) {
+            reports.append({tag, description, line});
+        };
+    }
+    void end(Outcome how, const QString& why = {}) {
+        over = true;
+        outcome = how;
+        reason = why;
+        staged.reset();
+        source.reset();
+    }
+};
+
 namespace {
 
 QString startProblem(int started) {
@@ -27,250 +79,302 @@ QString startProblem(int started) {
     if (error == ENOENT)
         return QStringLiteral("The converter pdftops is missing. Install it with: "
                               "sudo apt install poppler-utils");
+    if (error == EMFILE || error == ENFILE)
+        return QStringLiteral("The converter pdftops cannot be started: too many files are open.");
     return QStringLiteral("The converter pdftops cannot be started (error %1).").arg(error);
 }
 
-} // namespace
-
-FileConversion::FileConversion(QString converter, ReportSink reports, QObject* parent)
-    : QObject(parent), m_converter(std::move(converter)), m_reports(std::move(reports)),
-      m_process(new ChildProcess(this)), m_timeLimit(new QTimer(this)) {
-    connect(m_process, &ChildProcess::started, this, &FileConversion::startTimeLimit);
-    connect(m_process, &ChildProcess::ended, this, &FileConversion::converterEnded);
-    m_timeLimit->setSingleShot(true);
-    connect(m_timeLimit, &QTimer::timeout, this, &FileConversion::timeLimitReached);
+// What a converter's death by a signal says. Only a failed allocation points at the memory limit.
+QString signalProblem(int number, int memoryMiB) {
+    switch (causeOfSignal(number)) {
+    case SignalCause::FailedAllocation:
+        return QStringLiteral("The converter stopped abnormally (%1); the file may need more "
+                              "memory than the limit of %2 MiB.")
+            .arg(signalName(number))
+            .arg(memoryMiB);
+    case SignalCause::Crash:
+        return QStringLiteral("The converter crashed (%1).").arg(signalName(number));
+    case SignalCause::Killed:
+        return QStringLiteral("The converter was killed (SIGKILL), by another program or by the "
+                              "system when memory ran short.");
+    case SignalCause::Other:
+        break;
+    }
+    return QStringLiteral("The converter was ended by a signal (%1).").arg(signalName(number));
 }
 
-// A queued converter is taken out before the temporary file its lane would make goes away.
-FileConversion::~FileConversion() {
-    m_process->kill();
-}
-
-void FileConversion::setProcessPool(ProcessPool* pool) {
-    m_process->setPool(pool);
-    m_pooled = pool != nullptr;
-}
-
-void FileConversion::start(const ConversionJob& job, const QString& password) {
-    Steps step(m_reports, places::ConvertOneFile);
-    m_job = job;
-    m_running = true;
-    m_converterDone = false;
-    m_prepared = false;
-    m_results.clear();
-    m_epsPages.clear();
-    m_epsPage = 0;
-    m_skippedPages = 0;
-    m_expectedPages = -1;
-    m_firstPageSize = {};
-    // The three branches differ only in their line numbers and in the reason a failure gives.
-    const bool asked = job.askPassword;
-    const bool typed = asked && !password.isEmpty();
-    m_firstLine = typed ? 110 : asked ? 120 : 130;
-    m_converterReason = typed ? kWrongPasswordReason : kNoPasswordReason;
+// The temporary file and the arguments of the next converter: the one PostScript file, or the
+// next EPS page not already done. Ends the work when there is none.
+void stageNext(FileConversion::Work& work) {
+    Steps step(work.sink(), places::ConvertOneFile);
+    const ConversionJob& job = work.job;
     const PostScriptOptions& options = job.options;
+    QString result = job.result;
+    StagedOutput::Placement placement = StagedOutput::Placement::Replace;
+    if (options.eps) {
+        // Pages already done since the PDF last changed stay as they are.
+        while (
+            job.existing == ExistingResults::SkipNewer && work.epsPage < work.epsPages.size() &&
+            work.source->isOlderThan(epsPagePath(work.epsStem, work.epsPages.at(work.epsPage)))) {
+            work.results.append(epsPagePath(work.epsStem, work.epsPages.at(work.epsPage)));
+            ++work.epsPage;
+            ++work.skippedPages;
+            ++work.resultPages;
+        }
+        if (work.epsPage == work.epsPages.size()) {
+            work.end(work.skippedPages == work.epsPages.size() ? Outcome::Skipped
+                                                               : Outcome::Converted);
+            return;
+        }
+        result = epsPagePath(work.epsStem, work.epsPages.at(work.epsPage));
+        if (job.existing == ExistingResults::Number)
+            placement = StagedOutput::Placement::KeepOthers;
+    } else if (job.existing == ExistingResults::Number) {
+        placement = StagedOutput::Placement::Number;
+    }
 
     QString refusal;
+    step(work.firstLine, [&] {
+        if (work.source->isSameFileAs(result)) {
+            refusal = QStringLiteral("Its result would replace the PDF itself.");
+            return;
+        }
+        work.staged = std::make_shared<StagedOutput>(
+            result, placement, job.createFoldersBelow,
+            work.outputEarly ? StagedOutput::Creation::Now : StagedOutput::Creation::Later);
+        if (!work.staged->failure().isEmpty()) {
+            refusal = work.staged->failure();
+            return;
+        }
+        work.arguments =
+            pdftopsArguments(options, QStringLiteral("/dev/fd/3"), QStringLiteral("-"),
+                             options.eps ? work.epsPages.at(work.epsPage) : 0, work.firstPageSize);
+    });
+    if (!refusal.isEmpty() || !work.staged)
+        work.end(Outcome::NoResult, refusal.isEmpty() ? work.converterReason : refusal);
+}
+
+// Everything before the first converter: the file opened and checked, decrypted, inspected and
+// counted, and the first result staged.
+void prepare(FileConversion::Work& work) {
+    Steps step(work.sink(), places::ConvertOneFile);
+    const ConversionJob& job = work.job;
+    const PostScriptOptions& options = job.options;
+    const bool typed = job.askPassword && !work.password.isEmpty();
+    QString refusal;
     bool skipped = false;
-    step(m_firstLine, [&] {
-        m_source = std::make_unique<SourceFile>(job.source);
-        if (!m_source->isOpen()) {
-            refusal = m_source->failure();
+    step(work.firstLine, [&] {
+        work.source = std::make_unique<SourceFile>(job.source);
+        if (!work.source->isOpen()) {
+            refusal = work.source->failure();
             return;
         }
         if (!options.eps && job.existing == ExistingResults::SkipNewer &&
-            m_source->isOlderThan(job.result)) {
+            work.source->isOlderThan(job.result)) {
             skipped = true;
-            m_results.append(job.result);
+            work.results.append(job.result);
             return;
         }
         if (typed) {
             // Decrypted here, in memory: the password never goes on the converter's command
             // line, where every user of the machine could read it.
-            const Decryption decryption = decryptPdf(m_source->descriptor(), password);
+            const Decryption decryption = decryptPdf(work.source->descriptor(), work.password);
             if (decryption.result == Decryption::Decrypted)
-                m_source->readInstead(decryption.descriptor);
+                work.source->readInstead(decryption.descriptor);
+            else if (decryption.result == Decryption::SystemError)
+                refusal =
+                    QStringLiteral("The PDF could not be decrypted: %1.").arg(decryption.detail);
             else if (decryption.result != Decryption::NotEncrypted)
                 refusal = kWrongPasswordReason;
         }
     });
+    work.password.clear();
     if (skipped) {
-        release();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_running)
-                    finish(Outcome::Skipped, QString());
-            },
-            Qt::QueuedConnection);
+        work.end(Outcome::Skipped);
         return;
     }
-    if (!refusal.isEmpty() || !m_source || !m_source->isOpen()) {
-        finishLater(refusal.isEmpty() ? m_converterReason : refusal);
+    if (!refusal.isEmpty() || !work.source || !work.source->isOpen()) {
+        work.end(Outcome::NoResult, refusal.isEmpty() ? work.converterReason : refusal);
         return;
     }
-    // What must be known before the converter starts; a whole file is counted while it works.
     if (options.eps || !options.allPages() ||
         options.paper == PostScriptOptions::Paper::FirstPage) {
-        const PdfFacts facts = inspectPdf(m_source->descriptor());
-        m_firstPageSize = facts.firstPageSize;
+        const PdfFacts facts = inspectPdf(work.source->descriptor());
+        work.firstPageSize = facts.firstPageSize;
         if (facts.pages < 0) {
-            finishLater(m_converterReason);
+            work.end(Outcome::NoResult, work.converterReason);
             return;
         }
         if (!options.allPages() && facts.pages < options.lastPage) {
-            finishLater(
-                QStringLiteral("The PDF has %1 %2, fewer than the last page asked for (%3).")
-                    .arg(facts.pages)
-                    .arg(facts.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
-                    .arg(options.lastPage));
+            work.end(Outcome::NoResult,
+                     QStringLiteral("The PDF has %1 %2, fewer than the last page asked for (%3).")
+                         .arg(facts.pages)
+                         .arg(facts.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
+                         .arg(options.lastPage));
             return;
         }
         const int first = options.allPages() ? 1 : options.firstPage;
         const int last = options.allPages() ? facts.pages : options.lastPage;
         if (options.eps) {
             for (int page = first; page <= last; ++page)
-                m_epsPages.append(page);
-            if (m_epsPages.isEmpty()) {
-                finishLater(QStringLiteral("The PDF has no pages."));
+                work.epsPages.append(page);
+            if (work.epsPages.isEmpty()) {
+                work.end(Outcome::NoResult, QStringLiteral("The PDF has no pages."));
                 return;
             }
-            m_epsStem = job.result;
+            work.epsStem = job.result;
             if (job.existing == ExistingResults::Number) {
                 // One number for all of the file's pages, the first under which none stands.
                 const auto taken = [&](const QString& stem) {
-                    return std::any_of(m_epsPages.begin(), m_epsPages.end(), [&](int page) {
+                    return std::any_of(work.epsPages.begin(), work.epsPages.end(), [&](int page) {
                         return QFileInfo::exists(epsPagePath(stem, page)) ||
                                QFileInfo(epsPagePath(stem, page)).isSymLink();
                     });
                 };
-                for (int number = 2; taken(m_epsStem) && number < 10000; ++number)
-                    m_epsStem = numberedPath(job.result, number);
+                for (int number = 2; taken(work.epsStem) && number < 10000; ++number)
+                    work.epsStem = numberedPath(job.result, number);
             }
         } else {
-            m_expectedPages = last - first + 1;
+            work.expectedPages = last - first + 1;
         }
+    } else {
+        work.expectedPages = pdfPageCount(work.source->descriptor());
     }
-    startConverter();
+    stageNext(work);
 }
 
-void FileConversion::prepare(const ConversionJob& job, const QString& password) {
-    m_holdLaunch = true;
-    start(job, password);
-    m_holdLaunch = false;
-}
-
-void FileConversion::launch() {
-    if (std::exchange(m_prepared, false) && m_running)
-        launchConverter();
-}
-
-void FileConversion::startConverter() {
-    if (!stageConverter())
+// What the converter left: put in place when complete, and the next EPS page staged.
+void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
+    Steps step(work.sink(), places::ConvertOneFile);
+    const int testLine = work.converterReason == kWrongPasswordReason ? 116
+                         : work.job.askPassword                       ? 126
+                                                                      : 136;
+    QString reason = work.converterReason;
+    const bool failed = step.test(testLine, [&] {
+        if (exitCode < 0) { // it could not be started
+            reason = work.staged && !work.staged->failure().isEmpty() ? work.staged->failure()
+                                                                      : startProblem(exitCode);
+            return true;
+        }
+        if (endedByFileSizeLimit(exitCode)) {
+            reason = QStringLiteral("The result grew larger than this system lets a file grow; "
+                                    "it was cut off.");
+            return true;
+        }
+        if (const int number = signalOfExitCode(exitCode)) {
+            reason = signalProblem(number, memoryMiB);
+            return true;
+        }
+        if (exitCode != 0)
+            return true;
+        if (work.staged->commit(work.job.options.eps ? -1 : work.expectedPages))
+            return false;
+        reason = work.staged->failure();
+        return true;
+    });
+    if (!failed) {
+        work.results.append(work.staged->resultPath());
+        // An EPS file holds its one page without a page comment.
+        work.resultPages += work.job.options.eps ? 1 : std::max(0, work.staged->pages());
+    }
+    work.staged.reset();
+    if (!work.job.options.eps) {
+        work.end(failed ? Outcome::NoResult : Outcome::Converted, failed ? reason : QString());
         return;
-    if (m_holdLaunch) {
-        // Counted now, while another file's converter works.
-        if (!m_job.options.eps && m_expectedPages < 0)
-            m_expectedPages = pdfPageCount(m_source->descriptor());
-        m_prepared = true;
+    }
+    if (failed) {
+        work.end(Outcome::NoResult,
+                 QStringLiteral("Page %1: %2").arg(work.epsPages.at(work.epsPage)).arg(reason));
+        return;
+    }
+    ++work.epsPage;
+    stageNext(work);
+}
+
+} // namespace
+
+FileConversion::FileConversion(QString converter, ReportSink reports, ProcessPool* pool,
+                               QThreadPool* workers, QObject* parent)
+    : QObject(parent), m_converter(std::move(converter)), m_reports(std::move(reports)),
+      m_process(new ChildProcess(pool, this)), m_tasks(this, workers),
+      m_timeLimit(new QTimer(this)) {
+    connect(m_process, &ChildProcess::started, this, &FileConversion::startTimeLimit);
+    connect(m_process, &ChildProcess::ended, this, &FileConversion::converterEnded);
+    m_timeLimit->setSingleShot(true);
+    connect(m_timeLimit, &QTimer::timeout, this, &FileConversion::timeLimitReached);
+}
+
+FileConversion::~FileConversion() {
+    m_process->kill();
+}
+
+void FileConversion::start(const ConversionJob& job, const QString& password) {
+    stop();
+    m_running = true;
+    m_converterDone = false;
+    m_results.clear();
+    m_resultPages = 0;
+    m_work = std::make_shared<Work>();
+    m_work->job = job;
+    m_work->password = password;
+    m_work->outputEarly = m_outputEarly;
+    // The three branches differ only in their line numbers and in the reason a failure gives.
+    const bool asked = job.askPassword;
+    const bool typed = asked && !password.isEmpty();
+    m_work->firstLine = typed ? 110 : asked ? 120 : 130;
+    m_work->converterReason = typed ? kWrongPasswordReason : kNoPasswordReason;
+    // Its converter's place among those of the files started before and after it.
+    m_process->reserve();
+    runTask(prepare);
+}
+
+void FileConversion::runTask(std::function<void(Work&)> task) {
+    const std::shared_ptr<Work> work = m_work;
+    const quint64 generation = m_generation;
+    m_tasks.run([work, task = std::move(task)] { task(*work); },
+                [this, generation] {
+                    if (generation == m_generation && m_running)
+                        taskDone();
+                });
+}
+
+void FileConversion::taskDone() {
+    Work& work = *m_work;
+    for (const Work::Report& report : std::exchange(work.reports, {}))
+        if (m_reports)
+            m_reports(report.tag, report.description, report.line);
+    m_results = work.results;
+    m_resultPages = work.resultPages;
+    if (work.over) {
+        m_converterDone = true;
+        finish(work.outcome, work.reason);
         return;
     }
     launchConverter();
 }
 
-bool FileConversion::stageConverter() {
-    Steps step(m_reports, places::ConvertOneFile);
-    const PostScriptOptions& options = m_job.options;
-    QString result = m_job.result;
-    StagedOutput::Placement placement = StagedOutput::Placement::Replace;
-    if (options.eps) {
-        // Pages already done since the PDF last changed stay as they are.
-        while (m_job.existing == ExistingResults::SkipNewer && m_epsPage < m_epsPages.size() &&
-               m_source->isOlderThan(epsPagePath(m_epsStem, m_epsPages.at(m_epsPage)))) {
-            m_results.append(epsPagePath(m_epsStem, m_epsPages.at(m_epsPage)));
-            ++m_epsPage;
-            ++m_skippedPages;
-        }
-        if (m_epsPage == m_epsPages.size()) {
-            m_converterDone = true;
-            emit converterDone();
-            release();
-            const Outcome outcome =
-                m_skippedPages == m_epsPages.size() ? Outcome::Skipped : Outcome::Converted;
-            QMetaObject::invokeMethod(
-                this,
-                [this, outcome] {
-                    if (m_running)
-                        finish(outcome, QString());
-                },
-                Qt::QueuedConnection);
-            return false;
-        }
-        result = epsPagePath(m_epsStem, m_epsPages.at(m_epsPage));
-        if (m_job.existing == ExistingResults::Number)
-            placement = StagedOutput::Placement::KeepOthers;
-    } else if (m_job.existing == ExistingResults::Number) {
-        placement = StagedOutput::Placement::Number;
-    }
-
-    QString refusal;
-    QStringList arguments;
-    step(m_firstLine, [&] {
-        if (m_source->isSameFileAs(result)) {
-            refusal = QStringLiteral("Its result would replace the PDF itself.");
-            return;
-        }
-        // Through a pool, the temporary file is made by the lane that starts the converter.
-        m_staged = std::make_unique<StagedOutput>(result, placement, m_job.createFoldersBelow,
-                                                  m_pooled ? StagedOutput::Creation::Later
-                                                           : StagedOutput::Creation::Now);
-        if (!m_pooled && !m_staged->isReady()) {
-            refusal = m_staged->failure();
-            return;
-        }
-        if (!m_staged->failure().isEmpty()) {
-            refusal = m_staged->failure();
-            return;
-        }
-        arguments = pdftopsArguments(options, QStringLiteral("/dev/fd/3"), QStringLiteral("-"),
-                                     options.eps ? m_epsPages.at(m_epsPage) : 0, m_firstPageSize);
-    });
-    if (!refusal.isEmpty() || !m_staged) {
-        finishLater(refusal.isEmpty() ? m_converterReason : refusal);
-        return false;
-    }
-    m_arguments = arguments;
-    return true;
-}
-
 void FileConversion::launchConverter() {
     Steps step(m_reports, places::ConvertOneFile);
-    const PostScriptOptions& options = m_job.options;
-    int started = kStartFailureBase;
-    step(m_firstLine + 2, [&] {
+    Work& work = *m_work;
+    step(work.firstLine + 2, [&] {
         ChildSetup setup;
-        if (m_pooled) {
-            StagedOutput* staged = m_staged.get();
-            setup.openOutput = [staged] {
+        if (work.outputEarly) {
+            setup.standardOutput = work.staged->descriptor();
+        } else {
+            // Made by the lane that starts the converter; shared, so that a stop meanwhile
+            // cannot take it away under the lane.
+            setup.openOutput = [staged = work.staged] {
                 return staged->createFile() ? staged->descriptor() : -1;
             };
-        } else {
-            setup.standardOutput = m_staged->descriptor();
         }
-        setup.extraInput = m_source->descriptor();
+        setup.extraInput = work.source->descriptor();
         setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
-        started = m_process->start(m_converter, m_arguments, setup);
+        m_process->start(m_converter, work.arguments, setup);
     });
-    if (started != 0) {
-        finishLater(startProblem(started));
-        return;
+    if (!m_process->isRunning()) {
+        m_work->end(Outcome::NoResult, startProblem(EINVAL + kStartFailureBase));
+        taskDone();
     }
-    // Counted while the converter works, or waits for its turn in the pool.
-    if (!options.eps && m_expectedPages < 0)
-        m_expectedPages = pdfPageCount(m_source->descriptor());
-    // A queued converter's time begins when it runs.
-    if (!m_pooled)
-        startTimeLimit();
 }
 
 void FileConversion::startTimeLimit() {
@@ -285,7 +389,7 @@ void FileConversion::converterEnded(int exitCode) {
     if (!m_running)
         return;
     m_timeLimit->stop();
-    const bool last = !m_job.options.eps || m_epsPage + 1 >= m_epsPages.size();
+    const bool last = !m_work->job.options.eps || m_work->epsPage + 1 >= m_work->epsPages.size();
     if (last) {
         m_converterDone = true;
         const QPointer<FileConversion> alive(this);
@@ -293,108 +397,39 @@ void FileConversion::converterEnded(int exitCode) {
         if (!alive || !m_running)
             return;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, exitCode] {
-            if (m_running)
-                checkOutput(exitCode);
-        },
-        Qt::QueuedConnection);
-}
-
-void FileConversion::checkOutput(int exitCode) {
-    Steps step(m_reports, places::ConvertOneFile);
-    const int testLine = m_converterReason == kWrongPasswordReason ? 116
-                         : m_job.askPassword                       ? 126
-                                                                   : 136;
-    QString reason = m_converterReason;
-    const bool failed = step.test(testLine, [&] {
-        if (exitCode < 0) { // a pool could not start it
-            reason = m_staged && !m_staged->failure().isEmpty() ? m_staged->failure()
-                                                                : startProblem(exitCode);
-            return true;
-        }
-        if (endedByFileSizeLimit(exitCode)) {
-            reason = spaceReason();
-            return true;
-        }
-        if (exitCode > 128) {
-            reason = QStringLiteral("The converter stopped abnormally (signal %1); the file may "
-                                    "need more memory than the limit of %2 MiB.")
-                         .arg(exitCode - 128)
-                         .arg(m_limits.memoryMiB);
-            return true;
-        }
-        if (exitCode != 0)
-            return true;
-        if (m_staged->commit(m_job.options.eps ? -1 : m_expectedPages))
-            return false;
-        reason = m_staged->failure();
-        return true;
+    runTask([exitCode, memoryMiB = m_limits.memoryMiB](Work& work) {
+        check(work, exitCode, memoryMiB);
     });
-    if (!failed)
-        m_results.append(m_staged->resultPath());
-    if (m_job.options.eps) {
-        if (failed) {
-            release();
-            finish(Outcome::NoResult,
-                   QStringLiteral("Page %1: %2").arg(m_epsPages.at(m_epsPage)).arg(reason));
-            return;
-        }
-        m_staged.reset();
-        ++m_epsPage;
-        startConverter();
-        return;
-    }
-    release();
-    finish(failed ? Outcome::NoResult : Outcome::Converted, failed ? reason : QString());
-}
-
-QString FileConversion::spaceReason() const {
-    return QStringLiteral("The result grew larger than this system lets a file grow; it was cut "
-                          "off.");
 }
 
 void FileConversion::timeLimitReached() {
     if (!m_running)
         return;
     m_process->kill();
-    release();
+    m_work.reset();
+    ++m_generation;
+    m_converterDone = true;
     finish(Outcome::NoResult,
            QStringLiteral("The converter took longer than the time limit of %1 %2.")
                .arg(m_limits.seconds)
                .arg(m_limits.seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
 }
 
-void FileConversion::finishLater(const QString& reason) {
-    release();
-    QMetaObject::invokeMethod(
-        this,
-        [this, reason] {
-            if (m_running)
-                finish(Outcome::NoResult, reason);
-        },
-        Qt::QueuedConnection);
-}
-
-void FileConversion::finish(Outcome outcome, const QString& reason) {
+void FileConversion::finish(Outcome outcome, QString reason) {
     m_running = false;
+    m_process->kill(); // a place it never used
+    m_work.reset();
     emit finished(outcome, reason);
 }
 
-void FileConversion::release() {
-    m_staged.reset();
-    m_source.reset();
-}
-
 void FileConversion::stop() {
+    ++m_generation;
     if (!m_running)
         return;
     m_running = false;
-    m_prepared = false;
     m_timeLimit->stop();
     m_process->kill();
-    release();
+    m_work.reset();
 }
 
 } // namespace orvane

@@ -2,22 +2,21 @@
 
 #include "base/ErrorReport.h"
 #include "convert/OutputOptions.h"
+#include "convert/WorkerTasks.h"
 
 #include <QObject>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QThreadPool;
 class QTimer;
 
 namespace orvane {
 
 class ChildProcess;
 class ProcessPool;
-class SourceFile;
-class StagedOutput;
 
 // One file of a run: the PDF, where its result goes, and whether to ask for its password.
 struct ConversionJob {
@@ -43,89 +42,76 @@ struct ConversionLimits {
 enum class Outcome {
     Converted, // a complete result stands under the result path
     NoResult,  // no complete result; the reason says why
-    Stopped,   // ended by a stop before it was done
+    Stopped,   // a stop came before it was done
     Skipped,   // its results are newer than the PDF, so they stay as they are
 };
 
 // The conversion of one PDF file. The converter reads the very file that was opened and checked
 // here and writes into a temporary file made here, which replaces the result only when it is
-// complete. Event-driven: start() returns at once and `finished` follows.
+// complete. Event-driven: start() returns at once and `finished` follows. The file's own work
+// (opening, decrypting, counting, checking each result) runs on worker threads, the converters
+// in the lanes of a process pool, so the caller's thread never waits for a disk or a big PDF.
 class FileConversion final : public QObject {
     Q_OBJECT
 public:
-    FileConversion(QString converter, ReportSink reports, QObject* parent = nullptr);
+    // Work runs on `workers` (the global pool when null), converters on `pool`.
+    FileConversion(QString converter, ReportSink reports, ProcessPool* pool,
+                   QThreadPool* workers = nullptr, QObject* parent = nullptr);
     ~FileConversion() override;
 
     void setLimits(const ConversionLimits& limits) { m_limits = limits; }
-    // Its converters start through `pool`, queued until a lane is free; set before start().
-    void setProcessPool(ProcessPool* pool);
+    // The temporary result is made while the file is prepared, before its converter is queued,
+    // rather than by the lane that starts the converter; set before start().
+    void setOutputMadeEarly(bool early) { m_outputEarly = early; }
     // `password` is what the user typed for this file, empty for none.
     void start(const ConversionJob& job, const QString& password);
-    // All of start() but the converter's start: the file opened, checked and counted and its
-    // temporary result made, so that launch() only starts the converter. A file that needs no
-    // converter, or cannot have one, ends as it would have.
-    void prepare(const ConversionJob& job, const QString& password);
-    void launch();
     // Ends the converter and removes its partial output; `finished` is not emitted.
     void stop();
     bool isRunning() const { return m_running; }
-    // Where the results of the last file stand: one path, or one per page for EPS.
+    // Where the results of the file stand: one path, or one per page for EPS.
     const QStringList& results() const { return m_results; }
+    // The pages of its results, as counted in them.
+    int resultPages() const { return m_resultPages; }
     // True while a converter works for this file or is about to start; its checks come after.
     bool holdsConverter() const { return m_running && !m_converterDone; }
 
+    struct Work;
+
 signals:
-    // A converter for the file runs now (through a pool, once a lane has taken it).
+    // A converter for the file runs now (once a lane of the pool has taken it).
     void converterStarted();
-    // The file's last converter has ended; its output is checked next, from the event loop, so
-    // whoever starts the next file can do so first.
+    // The file's last converter has ended; its output is checked next, so whoever starts the
+    // next file can do so first.
     void converterDone();
     // `reason` is the second line of the file's message when there is no result, empty otherwise.
     void finished(orvane::Outcome outcome, const QString& reason);
 
 private:
-    // Starts the converter for the next result: the one PostScript file, or the next EPS page.
-    void startConverter();
-    // The temporary file and the arguments of the next converter; false when the file ended.
-    bool stageConverter();
+    // Runs `task` on the file's work on a worker thread; what it made is taken up afterwards here.
+    void runTask(std::function<void(Work&)> task);
+    void taskDone();
     void launchConverter();
     void startTimeLimit();
     void converterEnded(int exitCode);
-    void checkOutput(int exitCode);
     void timeLimitReached();
-    QString spaceReason() const;
-    // Ends from the event loop, like every other end, so a caller never sees it inside start().
-    void finishLater(const QString& reason);
-    void finish(Outcome outcome, const QString& reason);
-    void release();
+    // Takes the reason by value: it may live in the work that goes here.
+    void finish(Outcome outcome, QString reason);
 
     QString m_converter;
     ReportSink m_reports;
     ConversionLimits m_limits;
     ChildProcess* m_process;
-    bool m_pooled = false;
+    WorkerTasks m_tasks;
     QTimer* m_timeLimit;
-    std::unique_ptr<SourceFile> m_source;
-    std::unique_ptr<StagedOutput> m_staged;
-    ConversionJob m_job;
-    // Why the converter itself may have failed, as the file's message says it.
-    QString m_converterReason;
-    // The pages the result must hold; -1 when unknown.
-    int m_expectedPages = -1;
-    QSizeF m_firstPageSize;
-    QStringList m_arguments;
-    // EPS: the pages still to write, and the name their files are made from.
-    QList<int> m_epsPages;
-    QString m_epsStem;
-    int m_epsPage = 0;
-    int m_skippedPages = 0;
-    // Line numbers of this file's branch in the failure report.
-    int m_firstLine = 130;
+    bool m_outputEarly = false;
+    // Lent to one task at a time; dropped by a stop, while a task may still hold it.
+    std::shared_ptr<Work> m_work;
+    // Counts starts and stops, so a task of an earlier one is not taken up.
+    quint64 m_generation = 0;
     QStringList m_results;
+    int m_resultPages = 0;
     bool m_running = false;
     bool m_converterDone = false;
-    bool m_holdLaunch = false; // inside prepare()
-    bool m_prepared = false;   // waits for launch()
 };
 
 } // namespace orvane

@@ -1,21 +1,27 @@
 #include "convert/ProcessRunner.h"
 
-#include <QFile>
-#include <QPointer>
-#include <QSocketNotifier>
-#include <QTimer>
+#include "base/QuitSignals.h"
 
+#include <QFile>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -27,52 +33,10 @@ namespace orvane {
 
 namespace {
 
-// The converter runs once per file, so its start is on the hot path of every batch. posix_spawn
-// starts it without copying this process's address space (unlike fork) and reports the real
-// error of a failed start.
-class SpawnSetup {
-public:
-    explicit SpawnSetup(const ChildSetup& child) {
-        ::posix_spawn_file_actions_init(&m_actions);
-        ::posix_spawnattr_init(&m_attributes);
-        if (child.standardInput >= 0)
-            ::posix_spawn_file_actions_adddup2(&m_actions, child.standardInput, STDIN_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (child.standardOutput >= 0)
-            ::posix_spawn_file_actions_adddup2(&m_actions, child.standardOutput, STDOUT_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        // Nothing reads the program's chatter, so it goes nowhere instead of piling up.
-        ::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        int keep = STDERR_FILENO + 1;
-        if (child.extraInput >= 0)
-            ::posix_spawn_file_actions_adddup2(&m_actions, child.extraInput, keep++);
-        // Whatever this process inherited from whoever started it (a file manager's socket, a
-        // script's open file) is none of the program's business.
-        ::posix_spawn_file_actions_addclosefrom_np(&m_actions, keep);
-        sigset_t none;
-        sigset_t all;
-        ::sigemptyset(&none);
-        ::sigfillset(&all);
-        ::posix_spawnattr_setsigmask(&m_attributes, &none);
-        ::posix_spawnattr_setsigdefault(&m_attributes, &all);
-        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnSetup() {
-        ::posix_spawnattr_destroy(&m_attributes);
-        ::posix_spawn_file_actions_destroy(&m_actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+constexpr int kSignals = 65;
 
-    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
-    const posix_spawnattr_t* attributes() const { return &m_attributes; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attributes;
-};
+// Descriptors handed to a child are kept at or above this, clear of the numbers they take there.
+constexpr int kFirstHandedDescriptor = 10;
 
 int exitCodeOf(int status) {
     if (WIFSIGNALED(status))
@@ -80,24 +44,114 @@ int exitCodeOf(int status) {
     return WEXITSTATUS(status);
 }
 
-// A descriptor that becomes readable when the process ends; -1 where the kernel has none.
-int openProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
+// Which signals a converter keeps ignoring: those whoever started Orvane had ignored (nohup).
+const std::array<bool, kSignals>& keptIgnored() {
+    static const std::array<bool, kSignals> kept = [] {
+        std::array<bool, kSignals> ignored{};
+        for (int number = 1; number < kSignals; ++number)
+            ignored[size_t(number)] = wasIgnoredAtStart(number);
+        return ignored;
+    }();
+    return kept;
 }
 
-} // namespace
+int devNull() {
+    static const int descriptor = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    return descriptor;
+}
 
-bool endedByFileSizeLimit(int exitCode) {
-    return exitCode == 128 + SIGXFSZ;
+// What the child reads between its start and the converter's: prepared by the parent, since the
+// child shares its memory and may do no more than system calls.
+struct ChildStart {
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int input = -1;
+    int output = -1;
+    int extra = -1;
+    int null = -1;
+    rlim_t memory = 0;
+    pid_t parent = 0;
+    const std::array<bool, kSignals>* keepIgnored = nullptr;
+    int error = 0; // set by the child when the converter could not be started
+};
+
+// Puts `from` at `to` for the program, open across its start.
+__attribute__((no_sanitize("address", "undefined"))) bool handOver(int from, int to) {
+    if (from == to)
+        return ::fcntl(to, F_SETFD, 0) == 0;
+    return ::dup2(from, to) == to;
+}
+
+// The child between its birth and the converter: only system calls, on a stack of its own, in the
+// parent's memory (which the parent lends it until the exec).
+__attribute__((no_sanitize("address", "undefined"))) int childMain(void* argument) {
+    auto* start = static_cast<ChildStart*>(argument);
+    // Handlers of Orvane's mean nothing here; ignored signals stay ignored only when they were
+    // ignored for Orvane too.
+    for (int number = 1; number < kSignals; ++number) {
+        if (number == SIGKILL || number == SIGSTOP)
+            continue;
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_DFL)
+            continue;
+        if (current.sa_handler == SIG_IGN && (*start->keepIgnored)[size_t(number)])
+            continue;
+        struct sigaction fresh {};
+        fresh.sa_handler = SIG_DFL;
+        ::sigaction(number, &fresh, nullptr);
+    }
+    // A group of its own: Ctrl+C at a terminal reaches Orvane, which ends its converters in order.
+    ::setpgid(0, 0);
+    // Ends with Orvane, however Orvane ends; a parent already gone is noticed after the setting.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != start->parent) {
+        start->error = ESRCH;
+        ::_exit(127);
+    }
+    const bool placed = handOver(start->input >= 0 ? start->input : start->null, STDIN_FILENO) &&
+                        handOver(start->output >= 0 ? start->output : start->null, STDOUT_FILENO) &&
+                        handOver(start->null, STDERR_FILENO) &&
+                        (start->extra < 0 || handOver(start->extra, 3));
+    if (!placed) {
+        start->error = errno;
+        ::_exit(127);
+    }
+    // Whatever Orvane inherited (a file manager's socket, a script's open file) is none of the
+    // converter's business.
+    const unsigned first = start->extra >= 0 ? 4 : 3;
+    if (::syscall(SYS_close_range, first, ~0U, 0) != 0) {
+        for (int descriptor = int(first); descriptor < 65536; ++descriptor)
+            ::close(descriptor);
+    }
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (start->memory > 0) {
+        const rlimit memory{start->memory, start->memory};
+        if (::setrlimit(RLIMIT_AS, &memory) != 0) {
+            start->error = errno;
+            ::_exit(127);
+        }
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(start->argv[0], start->argv, start->envp);
+    start->error = errno;
+    ::_exit(127);
+}
+
+// The child's stack: one per lane thread, made once.
+char* childStackTop() {
+    constexpr size_t kSize = 256 << 10;
+    thread_local void* stack = [] {
+        void* memory = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        return memory == MAP_FAILED ? nullptr : memory;
+    }();
+    return stack ? static_cast<char*>(stack) + kSize : nullptr;
 }
 
 // The program and its arguments as the system takes them.
-static std::vector<QByteArray> encodeCommand(const QString& program, const QStringList& arguments) {
+std::vector<QByteArray> encodeCommand(const QString& program, const QStringList& arguments) {
     std::vector<QByteArray> encoded;
     encoded.reserve(static_cast<size_t>(arguments.size()) + 1);
     encoded.push_back(QFile::encodeName(program));
@@ -106,130 +160,59 @@ static std::vector<QByteArray> encodeCommand(const QString& program, const QStri
     return encoded;
 }
 
+// The one place where a converter starts: its descriptors, its limits, its process group and its
+// tie to Orvane are set in the child before the exec, so it never runs a moment without them.
 // 0 and the new process in `pid`, or the start failure's error number + kStartFailureBase.
-static int spawnProgram(std::vector<QByteArray>& encoded, const ChildSetup& child, pid_t* pid) {
+int spawnProgram(std::vector<QByteArray>& encoded, const ChildSetup& child, pid_t* pid) {
+    if (encoded.front().isEmpty())
+        return ENOENT + kStartFailureBase;
     std::vector<char*> argv;
     argv.reserve(encoded.size() + 1);
     for (QByteArray& text : encoded)
         argv.push_back(text.data());
     argv.push_back(nullptr);
+    char* const stackTop = childStackTop();
+    if (!stackTop || devNull() < 0)
+        return ENOMEM + kStartFailureBase;
 
-    const SpawnSetup setup(child);
-    const int started = encoded.front().isEmpty()
-                            ? ENOENT
-                            : ::posix_spawn(pid, argv.front(), setup.actions(), setup.attributes(),
-                                            argv.data(), environ);
-    if (started != 0)
-        return started + kStartFailureBase;
-    if (child.memoryLimit > 0) {
-        // Set from here right after the start: posix_spawn has no limits of its own, and the
-        // program cannot have grown much in the few microseconds in between.
-        const rlimit limit{rlim_t(child.memoryLimit), rlim_t(child.memoryLimit)};
-        ::prlimit(*pid, RLIMIT_AS, &limit, nullptr);
+    ChildStart start;
+    start.argv = argv.data();
+    start.envp = environ;
+    start.input = child.standardInput;
+    start.output = child.standardOutput;
+    start.extra = child.extraInput;
+    start.null = devNull();
+    start.memory = child.memoryLimit > 0 ? rlim_t(child.memoryLimit) : 0;
+    start.parent = ::getpid();
+    start.keepIgnored = &keptIgnored();
+
+    // No handler of Orvane's may run in the child while it shares Orvane's memory.
+    sigset_t all;
+    sigset_t before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    // Like vfork: no copy of Orvane's memory, and this thread waits until the exec.
+    const pid_t born = ::clone(childMain, stackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (born < 0)
+        return cloneError + kStartFailureBase;
+    if (start.error != 0) {
+        int status = 0;
+        while (::waitpid(born, &status, 0) < 0 && errno == EINTR) {
+        }
+        return start.error + kStartFailureBase;
     }
+    *pid = born;
     return 0;
 }
-
-// Ends a child at once and reaps it.
-static void killAndReap(pid_t pid) {
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
-
-ChildProcess::~ChildProcess() {
-    kill();
-}
-
-int ChildProcess::start(const QString& program, const QStringList& arguments,
-                        const ChildSetup& child) {
-    if (isRunning())
-        return EBUSY + kStartFailureBase;
-    if (m_pool) {
-        m_ticket = m_pool->submit(
-            program, arguments, child, this, [this] { emit started(); },
-            [this](int exitCode) {
-                m_ticket = 0;
-                emit ended(exitCode);
-            });
-        return 0;
-    }
-    ChildSetup setup = child;
-    if (setup.standardOutput < 0 && setup.openOutput) {
-        setup.standardOutput = setup.openOutput();
-        if (setup.standardOutput < 0)
-            return (errno ? errno : EIO) + kStartFailureBase;
-    }
-    std::vector<QByteArray> encoded = encodeCommand(program, arguments);
-    pid_t pid = 0;
-    const int started = spawnProgram(encoded, setup, &pid);
-    if (started != 0)
-        return started;
-    m_pid = pid;
-
-    m_processDescriptor = openProcessDescriptor(pid);
-    if (m_processDescriptor >= 0) {
-        m_notifier = new QSocketNotifier(m_processDescriptor, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &ChildProcess::reapIfEnded);
-    } else {
-        // Old kernels: look every 10 ms.
-        m_poll = new QTimer(this);
-        connect(m_poll, &QTimer::timeout, this, &ChildProcess::reapIfEnded);
-        m_poll->start(10);
-    }
-    return 0;
-}
-
-void ChildProcess::reapIfEnded() {
-    int status = 0;
-    if (m_pid <= 0 || ::waitpid(m_pid, &status, WNOHANG) != m_pid)
-        return;
-    release();
-    emit ended(exitCodeOf(status));
-}
-
-void ChildProcess::kill() {
-    if (m_ticket != 0) {
-        if (m_pool)
-            m_pool->cancel(m_ticket);
-        m_ticket = 0;
-    }
-    if (m_pid <= 0)
-        return;
-    // Until it is reaped the pid stays this program's, so the signal cannot reach another one.
-    killAndReap(m_pid);
-    release();
-}
-
-void ChildProcess::release() {
-    if (m_notifier) {
-        // Disabled at once, or a readable descriptor would keep waking the event loop.
-        m_notifier->setEnabled(false);
-        m_notifier->deleteLater();
-        m_notifier = nullptr;
-    }
-    if (m_poll) {
-        m_poll->stop();
-        m_poll->deleteLater();
-        m_poll = nullptr;
-    }
-    if (m_processDescriptor >= 0)
-        ::close(m_processDescriptor);
-    m_processDescriptor = -1;
-    m_pid = 0;
-}
-
-// ---- ProcessPool ----
-
-namespace {
 
 struct PoolRequest {
     quint64 ticket = 0;
     std::vector<QByteArray> command;
     ChildSetup setup; // descriptors of the pool's own
+    int failure = 0;  // a start failure known before the start
+    bool filled = false;
 };
 
 void closeDescriptors(const ChildSetup& setup) {
@@ -239,55 +222,142 @@ void closeDescriptors(const ChildSetup& setup) {
 }
 
 int copyDescriptor(int descriptor) {
-    return descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    return descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, kFirstHandedDescriptor);
+}
+
+// Waits for the end of a program this process started and takes its status; the status is never
+// guessed: an end that cannot be learned is a failure of its own.
+// Ends a program and whatever it started in its group.
+void killGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+int reap(pid_t pid) {
+    int status = 0;
+    pid_t got = 0;
+    while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != pid)
+        return (got < 0 ? errno : ECHILD) + kStartFailureBase;
+    return exitCodeOf(status);
 }
 
 } // namespace
 
+bool endedByFileSizeLimit(int exitCode) {
+    return exitCode == 128 + SIGXFSZ;
+}
+
+int signalOfExitCode(int exitCode) {
+    return exitCode > 128 && exitCode < 128 + kSignals ? exitCode - 128 : 0;
+}
+
+QString signalName(int number) {
+    const char* abbreviation = ::sigabbrev_np(number);
+    return abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
+                        : QStringLiteral("signal %1").arg(number);
+}
+
+SignalCause causeOfSignal(int number) {
+    switch (number) {
+    case SIGABRT:
+        return SignalCause::FailedAllocation;
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGSYS:
+        return SignalCause::Crash;
+    case SIGKILL:
+        return SignalCause::Killed;
+    default:
+        return SignalCause::Other;
+    }
+}
+
+// ---- ChildProcess ----
+
+ChildProcess::ChildProcess(ProcessPool* pool, QObject* parent) : QObject(parent), m_pool(pool) {}
+
+ChildProcess::~ChildProcess() {
+    kill();
+}
+
+void ChildProcess::reserve() {
+    kill();
+    if (!m_pool)
+        return;
+    m_ticket = m_pool->reserve(
+        this, [this] { emit started(); },
+        [this](int exitCode) {
+            m_ticket = 0;
+            emit ended(exitCode);
+        });
+    m_reserved = true;
+}
+
+void ChildProcess::start(const QString& program, const QStringList& arguments,
+                         const ChildSetup& child) {
+    if (!std::exchange(m_reserved, false))
+        reserve();
+    m_reserved = false;
+    if (m_pool && m_ticket != 0)
+        m_pool->fill(m_ticket, program, arguments, child);
+}
+
+void ChildProcess::kill() {
+    m_reserved = false;
+    if (m_ticket == 0)
+        return;
+    if (m_pool)
+        m_pool->cancel(m_ticket);
+    m_ticket = 0;
+}
+
+// ---- ProcessPool ----
+
 struct ProcessPool::Private {
     struct Lane {
         quint64 ticket = 0; // 0: free
-        pid_t pid = 0;      // 0: still starting
+        pid_t pid = 0;      // 0: not running
         bool cancelled = false;
-        bool reaped = false;
     };
-    struct Receiver {
-        QPointer<QObject> receiver;
-        Started started;
-        Ended ended;
-    };
+    using Tell = std::function<void(quint64 ticket, bool ended, int code)>;
 
     std::mutex mutex;
-    std::condition_variable work;    // a request came, the hold ended, or the pool closes
-    std::condition_variable settled; // a lane let go of its program
+    std::condition_variable work;     // a request came, the hold ended, or the pool closes
+    std::condition_variable laneGone; // a lane's thread is over
     std::deque<PoolRequest> queue;
     std::vector<Lane> lanes;
+    std::vector<bool> laneOver;
     bool held = false;
     bool closing = false;
-    std::vector<std::thread> threads;
-    // Touched by the pool's own thread only.
-    std::unordered_map<quint64, Receiver> receivers;
-    quint64 lastTicket = 0;
+    // Cleared when the pool goes, so a lane that outlives it tells nobody.
+    Tell tell;
+
+    static void runLane(const std::shared_ptr<Private>& d, size_t index);
 };
 
 // One lane: start the next queued program, wait for its end, tell both, again.
-void ProcessPool::runSlot(Private* d, size_t index, const Tell& tell) {
+void ProcessPool::Private::runLane(const std::shared_ptr<Private>& d, size_t index) {
     std::unique_lock lock(d->mutex);
     for (;;) {
-        d->work.wait(lock, [&] { return d->closing || (!d->held && !d->queue.empty()); });
+        d->work.wait(lock, [&] {
+            return d->closing || (!d->held && !d->queue.empty() && d->queue.front().filled);
+        });
         if (d->closing)
-            return;
+            break;
         PoolRequest request = std::move(d->queue.front());
         d->queue.pop_front();
-        d->lanes[index] = {request.ticket, 0, false, false};
+        d->lanes[index] = {request.ticket, 0, false};
         lock.unlock();
 
-        // Made here rather than where it was asked for: on a file system that takes its time
-        // to make a file, each lane then waits for its own, as each converter of a shell's
-        // loop would.
+        // Made here rather than where it was asked for: on a file system that takes its time to
+        // make a file, each lane then waits for its own, as each converter of a shell's loop would.
         ChildSetup setup = request.setup;
-        int started = 0;
-        if (setup.standardOutput < 0 && setup.openOutput) {
+        int started = request.failure ? request.failure + kStartFailureBase : 0;
+        if (started == 0 && setup.standardOutput < 0 && setup.openOutput) {
             setup.standardOutput = setup.openOutput();
             if (setup.standardOutput < 0)
                 started = (errno ? errno : EIO) + kStartFailureBase;
@@ -296,107 +366,140 @@ void ProcessPool::runSlot(Private* d, size_t index, const Tell& tell) {
         if (started == 0)
             started = spawnProgram(request.command, setup, &pid);
         closeDescriptors(request.setup);
+        setup = {};
+        request = {};
 
         lock.lock();
-        auto& lane = d->lanes[index];
+        Lane& lane = d->lanes[index];
         if (started != 0) {
-            if (!lane.cancelled)
-                tell(request.ticket, true, started);
-        } else if (lane.cancelled || d->closing) {
-            killAndReap(pid);
+            if (!lane.cancelled && d->tell)
+                d->tell(lane.ticket, true, started);
         } else {
             lane.pid = pid;
-            tell(request.ticket, false, 0);
+            if (lane.cancelled || d->closing)
+                killGroup(pid);
+            else if (d->tell)
+                d->tell(lane.ticket, false, 0);
             lock.unlock();
-            // Not reaped here: whoever cancels it may reap it meanwhile, under the lock.
+            // Waited for without taking it: until it is reaped here, under the lock, its pid
+            // stays this program's, so a cancel's signal cannot reach another one.
             siginfo_t info{};
             while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
             }
             lock.lock();
-            if (!lane.reaped) {
-                int status = 0;
-                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                tell(request.ticket, true, exitCodeOf(status));
-            }
+            const int code = reap(pid);
+            lane.pid = 0;
+            if (!lane.cancelled && d->tell)
+                d->tell(lane.ticket, true, code);
         }
         lane = {};
-        d->settled.notify_all();
     }
+    d->laneOver[index] = true;
+    d->laneGone.notify_all();
 }
 
 ProcessPool::ProcessPool(int lanes, QObject* parent)
-    : QObject(parent), m_lanes(std::max(1, lanes)), d(std::make_unique<Private>()) {
+    : QObject(parent), m_lanes(std::max(1, lanes)), d(std::make_shared<Private>()) {
     d->lanes.resize(size_t(m_lanes));
-    const auto tell = [this](quint64 ticket, bool ended, int code) {
+    d->laneOver.resize(size_t(m_lanes));
+    d->tell = [this](quint64 ticket, bool ended, int code) {
         QMetaObject::invokeMethod(
             this, [this, ticket, ended, code] { deliver(ticket, ended, code); },
             Qt::QueuedConnection);
     };
     for (size_t index = 0; index < size_t(m_lanes); ++index)
-        d->threads.emplace_back(&ProcessPool::runSlot, d.get(), index, tell);
+        std::thread(&Private::runLane, d, index).detach();
 }
 
 ProcessPool::~ProcessPool() {
-    {
-        std::lock_guard lock(d->mutex);
-        d->closing = true;
-        for (const PoolRequest& request : d->queue)
-            closeDescriptors(request.setup);
-        d->queue.clear();
-        for (auto& lane : d->lanes) {
-            if (lane.pid > 0 && !lane.reaped) {
-                killAndReap(lane.pid);
-                lane.reaped = true;
-            }
-        }
+    std::deque<PoolRequest> queued;
+    std::unique_lock lock(d->mutex);
+    d->closing = true;
+    d->tell = nullptr;
+    queued.swap(d->queue);
+    for (Private::Lane& lane : d->lanes) {
+        lane.cancelled = true;
+        if (lane.pid > 0)
+            killGroup(lane.pid);
     }
     d->work.notify_all();
-    for (std::thread& thread : d->threads)
-        thread.join();
+    // Killed programs end at once but for one stuck in the kernel; that one's lane goes on alone.
+    d->laneGone.wait_for(lock, std::chrono::seconds(1), [&] {
+        return std::all_of(d->laneOver.begin(), d->laneOver.end(), [](bool over) { return over; });
+    });
+    lock.unlock();
+    for (const PoolRequest& request : queued)
+        closeDescriptors(request.setup);
 }
 
 quint64 ProcessPool::submit(const QString& program, const QStringList& arguments,
                             const ChildSetup& setup, QObject* receiver, Started started,
                             Ended ended) {
-    const quint64 ticket = ++d->lastTicket;
-    d->receivers[ticket] = {receiver, std::move(started), std::move(ended)};
-    PoolRequest request{ticket, encodeCommand(program, arguments), setup};
-    request.setup.standardInput = copyDescriptor(setup.standardInput);
-    request.setup.standardOutput = copyDescriptor(setup.standardOutput);
-    request.setup.extraInput = copyDescriptor(setup.extraInput);
-    {
-        std::lock_guard lock(d->mutex);
-        d->queue.push_back(std::move(request));
-    }
-    d->work.notify_one();
+    const quint64 ticket = reserve(receiver, std::move(started), std::move(ended));
+    fill(ticket, program, arguments, setup);
     return ticket;
 }
 
-void ProcessPool::cancel(quint64 ticket) {
-    d->receivers.erase(ticket);
-    std::unique_lock lock(d->mutex);
-    for (auto it = d->queue.begin(); it != d->queue.end(); ++it) {
-        if (it->ticket == ticket) {
-            closeDescriptors(it->setup);
-            d->queue.erase(it);
+quint64 ProcessPool::reserve(QObject* receiver, Started started, Ended ended) {
+    const quint64 ticket = ++m_lastTicket;
+    m_receivers[ticket] = {receiver, std::move(started), std::move(ended)};
+    PoolRequest request;
+    request.ticket = ticket;
+    std::lock_guard lock(d->mutex);
+    d->queue.push_back(std::move(request));
+    return ticket;
+}
+
+void ProcessPool::fill(quint64 ticket, const QString& program, const QStringList& arguments,
+                       const ChildSetup& setup) {
+    PoolRequest request{ticket, encodeCommand(program, arguments), setup};
+    // Out of descriptors (EMFILE): the start fails with that reason instead of starting a
+    // converter that reads nothing.
+    for (auto [from, to] : {std::pair{setup.standardInput, &request.setup.standardInput},
+                            std::pair{setup.standardOutput, &request.setup.standardOutput},
+                            std::pair{setup.extraInput, &request.setup.extraInput}}) {
+        *to = copyDescriptor(from);
+        if (from >= 0 && *to < 0 && request.failure == 0)
+            request.failure = errno ? errno : EBADF;
+    }
+    request.filled = true;
+    {
+        std::lock_guard lock(d->mutex);
+        const auto place = std::find_if(d->queue.begin(), d->queue.end(),
+                                        [&](const PoolRequest& r) { return r.ticket == ticket; });
+        if (place == d->queue.end()) {
+            closeDescriptors(request.setup);
             return;
         }
+        *place = std::move(request);
     }
-    for (auto& lane : d->lanes) {
-        if (lane.ticket != ticket)
-            continue;
-        if (lane.pid > 0 && !lane.reaped) {
-            killAndReap(lane.pid);
-            lane.reaped = true;
+    d->work.notify_all();
+}
+
+void ProcessPool::cancel(quint64 ticket) {
+    m_receivers.erase(ticket);
+    PoolRequest taken;
+    {
+        std::lock_guard lock(d->mutex);
+        const auto queued = std::find_if(d->queue.begin(), d->queue.end(),
+                                         [&](const PoolRequest& r) { return r.ticket == ticket; });
+        if (queued != d->queue.end()) {
+            taken = std::move(*queued);
+            d->queue.erase(queued);
+            // The place behind it may be filled and waiting.
+            d->work.notify_all();
         } else {
-            // Still starting: its lane ends it as soon as it runs, and this waits for that, so
-            // no program of it is left when this returns.
-            lane.cancelled = true;
-            d->settled.wait(lock, [&] { return lane.ticket != ticket; });
+            for (Private::Lane& lane : d->lanes) {
+                if (lane.ticket != ticket)
+                    continue;
+                lane.cancelled = true;
+                // Still starting: its lane ends it the moment it runs.
+                if (lane.pid > 0)
+                    killGroup(lane.pid);
+            }
         }
-        return;
     }
+    closeDescriptors(taken.setup);
 }
 
 void ProcessPool::setHeld(bool held) {
@@ -411,16 +514,16 @@ void ProcessPool::setHeld(bool held) {
 }
 
 void ProcessPool::deliver(quint64 ticket, bool ended, int code) {
-    const auto found = d->receivers.find(ticket);
-    if (found == d->receivers.end())
+    const auto found = m_receivers.find(ticket);
+    if (found == m_receivers.end())
         return;
     if (!found->second.receiver) {
-        d->receivers.erase(found);
+        m_receivers.erase(found);
         return;
     }
     if (ended) {
         const Ended call = std::move(found->second.ended);
-        d->receivers.erase(found);
+        m_receivers.erase(found);
         if (call)
             call(code);
     } else if (const Started call = found->second.started) {

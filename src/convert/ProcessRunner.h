@@ -7,9 +7,7 @@
 
 #include <functional>
 #include <memory>
-
-class QSocketNotifier;
-class QTimer;
+#include <unordered_map>
 
 namespace orvane {
 
@@ -23,71 +21,77 @@ inline constexpr int kStartFailureBase = -2147221504;
 // it allows (SIGXFSZ).
 bool endedByFileSizeLimit(int exitCode);
 
+// The signal that ended a program, from its exit code; 0 when it exited by itself.
+int signalOfExitCode(int exitCode);
+// How a signal is named to the user: "SIGINT", "SIGSEGV", ...
+QString signalName(int number);
+// What a program's death by a signal most likely means.
+enum class SignalCause {
+    FailedAllocation, // abort(), as allocators and poppler answer an allocation that failed
+    Crash,            // a fault of the program itself
+    Killed,           // SIGKILL: another program, or the system short of memory
+    Other,
+};
+SignalCause causeOfSignal(int number);
+
 // What a started program gets besides its arguments. Descriptors are this process's own; they stay
 // open here and are the caller's to close.
 struct ChildSetup {
     int standardInput = -1;  // -1: /dev/null
-    int standardOutput = -1; // -1: /dev/null
+    int standardOutput = -1; // -1: made by openOutput, or /dev/null
     int extraInput = -1;     // handed over as descriptor 3 (named "/dev/fd/3" on its command line)
     qint64 memoryLimit = 0;  // bytes of address space (RLIMIT_AS); 0: none
     // Made right before the start, on the thread that starts the program, when standardOutput
-    // is -1: a descriptor that stays the caller's, or -1 (with errno) when it cannot be made,
-    // and the program does not start.
+    // is -1: a descriptor that stays the maker's, or -1 (with errno) when it cannot be made, and
+    // the program does not start. Let go of as soon as the program runs.
     std::function<int()> openOutput = {};
 };
 
-// One program started from an argument list (each argument handed over as it is, no command line
-// is split again) and watched from the event loop: its end arrives as a signal, nothing waits.
+// One program of a pool, seen from the event loop: its start and its end arrive as signals.
 class ChildProcess final : public QObject {
     Q_OBJECT
 public:
-    explicit ChildProcess(QObject* parent = nullptr);
-    // A program still running is ended with the object.
+    ChildProcess(ProcessPool* pool, QObject* parent = nullptr);
+    // A program still queued or running is ended with the object.
     ~ChildProcess() override;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Programs start through `pool` from now on, when a lane of it is free; null: at once, here.
-    void setPool(ProcessPool* pool) { m_pool = pool; }
-    // Starts the program; 0 when it runs (`ended` follows), otherwise the start failure's error
-    // number + kStartFailureBase. Through a pool 0 means queued: `started` follows when it runs,
-    // and a start that fails ends with the failure as its exit code.
-    int start(const QString& program, const QStringList& arguments, const ChildSetup& setup = {});
-    bool isRunning() const { return m_pid > 0 || m_ticket != 0; }
-    // Ends the running program at once and reaps it, or takes it out of its pool's queue;
-    // `ended` is not emitted for it.
+    // Takes the program's place in the queue before its arguments are known: programs start in
+    // the order of their places, and one at the front waits until start() fills it.
+    void reserve();
+    // Queues the program, in its reserved place if it has one; `started` follows when a lane
+    // runs it, then `ended`. A start that fails ends with the failure as its exit code.
+    void start(const QString& program, const QStringList& arguments, const ChildSetup& setup = {});
+    bool isRunning() const { return m_ticket != 0; }
+    // Takes the program out of the queue, or sends it SIGKILL; its lane reaps it. Nothing more is
+    // told of it.
     void kill();
 
 signals:
-    // Through a pool: the program runs now.
     void started();
-    // The program's exit code, or 128 + the number of the signal that ended it.
+    // The program's exit code, 128 + the number of the signal that ended it, or a start failure.
     void ended(int exitCode);
 
 private:
-    void reapIfEnded();
-    void release();
-
     QPointer<ProcessPool> m_pool;
     quint64 m_ticket = 0;
-    int m_pid = 0;
-    int m_processDescriptor = -1;
-    // Children of this object, let go with deleteLater: they may be the sender of the call
-    // that ends the program.
-    QSocketNotifier* m_notifier = nullptr;
-    QTimer* m_poll = nullptr;
+    bool m_reserved = false;
 };
 
-// Runs programs on threads of its own, at most `lanes` at once, in the order they came. Each
-// thread waits for its program's end and starts the next queued one at once, on the processor
-// the last one freed, the way a shell's `xargs -P` does; an event loop that learns of the end
-// first would often be woken on a busy processor and leave the free one idle for milliseconds.
-// What is told back (started, ended) arrives through the event loop of the pool's thread.
+// The one way Orvane runs a program: on threads of its own, at most `lanes` at once, in the order
+// they came. Each thread starts a program, waits for its end and starts the next queued one at
+// once, on the processor the last one freed, the way a shell's `xargs -P` does; an event loop
+// that learns of the end first would often be woken on a busy processor and leave the free one
+// idle for milliseconds. What is told back (started, ended) arrives through the event loop of the
+// pool's thread. Nothing here waits for a program: a converter stuck in a network file system
+// holds its own lane only.
 class ProcessPool final : public QObject {
     Q_OBJECT
 public:
     explicit ProcessPool(int lanes, QObject* parent = nullptr);
-    // Ends every program, running or queued, and waits for the threads.
+    // Ends every program, running or queued, and waits a moment for its lanes; a lane whose
+    // program does not die goes on alone and reaps it when it can.
     ~ProcessPool() override;
     ProcessPool(const ProcessPool&) = delete;
     ProcessPool& operator=(const ProcessPool&) = delete;
@@ -98,8 +102,12 @@ public:
     // The calls go to `receiver`'s functions as long as it exists. Returns its ticket.
     quint64 submit(const QString& program, const QStringList& arguments, const ChildSetup& setup,
                    QObject* receiver, Started started, Ended ended);
-    // Takes a queued program out, or ends a running one at once and reaps it; nothing more is
-    // told of it.
+    // A place at the end of the queue, filled later; no program behind it starts before it.
+    quint64 reserve(QObject* receiver, Started started, Ended ended);
+    void fill(quint64 ticket, const QString& program, const QStringList& arguments,
+              const ChildSetup& setup);
+    // Takes a queued program out, or sends a running one SIGKILL and leaves its reaping to its
+    // lane; nothing more is told of it. Never waits.
     void cancel(quint64 ticket);
     // While held, no queued program starts; running ones go on.
     void setHeld(bool held);
@@ -107,12 +115,19 @@ public:
 
 private:
     struct Private;
-    using Tell = std::function<void(quint64 ticket, bool ended, int code)>;
-    static void runSlot(Private* d, size_t index, const Tell& tell);
+    struct Receiver {
+        QPointer<QObject> receiver;
+        Started started;
+        Ended ended;
+    };
     void deliver(quint64 ticket, bool ended, int code);
 
     int m_lanes;
-    std::unique_ptr<Private> d;
+    // Shared with the lanes, which may outlive the pool by the time a stuck program takes to die.
+    std::shared_ptr<Private> d;
+    // Touched by the pool's own thread only.
+    std::unordered_map<quint64, Receiver> m_receivers;
+    quint64 m_lastTicket = 0;
 };
 
 } // namespace orvane

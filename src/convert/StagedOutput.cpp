@@ -255,21 +255,20 @@ bool StagedOutput::commit(int expectedPages) {
     bool complete = endsComplete(m_descriptor);
     if (!complete) {
         fail(spaceOrCutOff(QStringLiteral("The converter's output was cut off.")));
-    } else if (expectedPages >= 0) {
-        const int pages = countPages(m_descriptor);
-        complete = pages == expectedPages;
+    } else {
+        // Counted once, here: the caller learns the result's pages from this count.
+        m_pages = countPages(m_descriptor);
+        complete = expectedPages < 0 || m_pages == expectedPages;
         if (!complete)
             fail(spaceOrCutOff(
                 QStringLiteral("The converter's output holds %1 of the PDF's %2 pages.")
-                    .arg(pages)
+                    .arg(m_pages)
                     .arg(expectedPages)));
     }
     if (!complete) {
         discard();
         return false;
     }
-    if (m_existingMode >= 0)
-        ::fchmod(m_descriptor, mode_t(m_existingMode));
     // The name must still be the file written here before it takes the result's place; rename
     // replaces whatever stands under the result name, a link included, without following it.
     struct stat ours {};
@@ -283,6 +282,21 @@ bool StagedOutput::commit(int expectedPages) {
         return fail(QStringLiteral("The result's temporary file was replaced while it was "
                                    "written."));
     }
+    // On network file systems and under quotas a write may fail only now, at the close.
+    const bool modeKept = m_existingMode < 0 || ::fchmod(m_descriptor, mode_t(m_existingMode)) == 0;
+    int error = modeKept ? 0 : errno;
+    if (::close(m_descriptor) != 0 && error == 0)
+        error = errno;
+    m_descriptor = -1;
+    if (error != 0) {
+        removeTemporary(ours);
+        return fail(
+            error == ENOSPC || error == EDQUOT
+                ? QStringLiteral("Not enough space in the folder %1: the result was cut off.")
+                      .arg(m_folder)
+                : QStringLiteral("Cannot put the result in place in the folder %1: %2.")
+                      .arg(m_folder, folderProblem(error)));
+    }
     bool placed = false;
     switch (m_placement) {
     case Placement::Replace:
@@ -292,7 +306,7 @@ bool StagedOutput::commit(int expectedPages) {
     case Placement::KeepOthers:
         placed = placeWithoutReplacing(m_resultName);
         if (!placed && errno == EEXIST) {
-            discard();
+            removeTemporary(ours);
             return fail(QStringLiteral("A file appeared under the result's name %1 during the "
                                        "conversion; it was left as it is.")
                             .arg(m_resultPath));
@@ -310,16 +324,41 @@ bool StagedOutput::commit(int expectedPages) {
         break;
     }
     if (!placed) {
-        const int error = errno;
-        discard();
+        error = errno;
+        removeTemporary(ours);
         return fail(QStringLiteral("Cannot put the result in place in the folder %1: %2.")
                         .arg(m_folder, error == EEXIST ? QStringLiteral("too many numbered "
                                                                         "results already")
                                                        : folderProblem(error)));
     }
-    ::close(m_descriptor);
-    m_descriptor = -1;
+    m_temporaryName.clear();
     return true;
+}
+
+void StagedOutput::removeTemporary(const struct stat& ours) {
+    struct stat named {};
+    if (!m_temporaryName.isEmpty() &&
+        ::fstatat(m_folderDescriptor, m_temporaryName.constData(), &named, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
+        sameFile(ours, named))
+        ::unlinkat(m_folderDescriptor, m_temporaryName.constData(), 0);
+    m_temporaryName.clear();
+}
+
+void StagedOutput::syncFileSystems(const QStringList& folders) {
+    QList<dev_t> synced;
+    for (const QString& folder : folders) {
+        const int descriptor = ::open(QFile::encodeName(folder).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && !synced.contains(status.st_dev)) {
+            synced.append(status.st_dev);
+            ::syncfs(descriptor);
+        }
+        ::close(descriptor);
+    }
 }
 
 } // namespace orvane

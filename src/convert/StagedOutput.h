@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+struct stat;
 
 namespace orvane {
 
@@ -46,6 +49,11 @@ public:
     // failure() saying why; the temporary file is gone either way.
     bool commit(int expectedPages);
     void discard();
+    // The pages of the result, counted by commit(); -1 before.
+    int pages() const { return m_pages; }
+
+    // Writes what is pending of the file systems that hold `folders` to their disks, once each.
+    static void syncFileSystems(const QStringList& folders);
 
     // The "%%Page:" comments of the PostScript behind `descriptor`; -1 when it cannot be read.
     static int countPages(int descriptor);
@@ -54,6 +62,8 @@ public:
 
 private:
     bool fail(const QString& reason);
+    // Removes the temporary file when its name is still the file `ours`.
+    void removeTemporary(const struct stat& ours);
     int openFolder(const QString& folder, const QString& createBelow);
     // Puts the temporary file under `name` unless a file stands there; errno EEXIST then.
     bool placeWithoutReplacing(const QByteArray& name);
@@ -68,6 +78,7 @@ private:
     int m_descriptor = -1;
     // The mode of the result it replaces; -1 when there is none.
     int m_existingMode = -1;
+    int m_pages = -1;
     QString m_failure;
 };
 

@@ -1,7 +1,11 @@
 #include "support/Processes.h"
 
+#include "convert/ProcessRunner.h"
+
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cerrno>
 #include <csignal>
@@ -32,6 +36,14 @@ QList<pid_t> childrenOf(qint64 parent, const QByteArray& command) {
 
 QList<pid_t> childrenRunning(const QString& command) {
     return childrenOf(::getpid(), command.toLocal8Bit());
+}
+
+bool letAnotherProgramEnd() {
+    ProcessPool pool(1);
+    ChildProcess other(&pool);
+    QSignalSpy ended(&other, &ChildProcess::ended);
+    other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+    return QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000) && ended.count() == 1;
 }
 
 bool isGone(pid_t pid) {

@@ -12,6 +12,9 @@ namespace orvane::test {
 QList<pid_t> childrenOf(qint64 parent, const QByteArray& command = {});
 // The process ids of this process's children whose command is `command` (e.g. "pdftops").
 QList<pid_t> childrenRunning(const QString& command);
+// Lets the event loop turn until another program has started and ended, so that whatever was
+// still coming from programs started before would have arrived by then.
+bool letAnotherProgramEnd();
 // True when no process of that id exists any more, not even as a zombie waiting to be reaped.
 bool isGone(pid_t pid);
 

@@ -1,6 +1,7 @@
 #include "app/cli/ConsoleRun.h"
 
 #include "app/cli/Console.h"
+#include "convert/ProcessRunner.h"
 #include "fs/PathHelpers.h"
 
 #include <QFile>
@@ -12,43 +13,7 @@
 
 namespace orvane {
 
-namespace {
-
-// The "%%Page:" comments of a PostScript file, read in large pieces: results run to gigabytes.
-int pageComments(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    static const QByteArray mark = QByteArrayLiteral("\n%%Page:");
-    QByteArray data = QByteArrayLiteral("\n"); // the first line starts a line too
-    int pages = 0;
-    for (;;) {
-        const QByteArray piece = file.read(1 << 20);
-        if (piece.isEmpty())
-            break;
-        data += piece;
-        for (qsizetype at = data.indexOf(mark); at >= 0; at = data.indexOf(mark, at + 1))
-            ++pages;
-        // A mark cut in two is found whole with the next piece.
-        data = data.right(mark.size() - 1);
-    }
-    return pages;
-}
-
-} // namespace
-
-QString signalName(int number) {
-    switch (number) {
-    case 1:
-        return QStringLiteral("SIGHUP");
-    case 2:
-        return QStringLiteral("SIGINT");
-    case 15:
-        return QStringLiteral("SIGTERM");
-    default:
-        return QStringLiteral("signal %1").arg(number);
-    }
-}
+namespace {} // namespace
 
 ConsoleReport::ConsoleReport(ConsoleStyle style, QObject* parent)
     : QObject(parent), m_style(style) {}
@@ -60,17 +25,11 @@ void ConsoleReport::follow(BatchConversion* run) {
         disconnect(m_run, nullptr, this, nullptr);
     m_run = run;
     m_started = 0;
-    m_clocks = QList<QElapsedTimer>(run->total());
-    m_seconds = QList<double>(run->total());
     connect(run, &BatchConversion::fileStarted, this, &ConsoleReport::fileStarted);
-    connect(run, &BatchConversion::fileEnded, this, [this](int index) {
-        m_seconds[index] = double(m_clocks.at(index).elapsed()) / 1000.0;
-    });
     connect(run, &BatchConversion::fileFinished, this, &ConsoleReport::fileFinished);
 }
 
 void ConsoleReport::fileStarted(int index) {
-    m_clocks[index].start();
     ++m_started;
     if (m_style.terminal && !m_style.quiet)
         drawLine(QStringLiteral("%1/%2 %3")
@@ -114,25 +73,23 @@ void ConsoleReport::writeJson(int index, Outcome outcome, const QString& reason)
     const ConversionJob& job = m_run->jobs().at(index);
     const bool ok = outcome == Outcome::Converted || outcome == Outcome::Skipped;
     const QStringList results = m_run->resultsOf(index);
-    int pages = 0;
     QJsonObject object;
     object.insert(QStringLiteral("source"), job.source);
     if (job.options.eps) {
         object.insert(QStringLiteral("result"), QJsonArray::fromStringList(results));
-        if (outcome == Outcome::Converted)
-            pages = int(results.size());
     } else {
         // A numbered result stands under another name than planned.
         const QString result = results.value(0, job.result);
         object.insert(QStringLiteral("result"), result);
-        if (outcome == Outcome::Converted)
-            pages = pageComments(result);
     }
     object.insert(QStringLiteral("ok"), ok);
     object.insert(QStringLiteral("reason"), ok ? QString() : reason);
-    object.insert(QStringLiteral("pages"), pages);
-    object.insert(QStringLiteral("seconds"), m_seconds.at(index));
+    // EPS: a file per page, each counted when it was checked.
+    object.insert(QStringLiteral("pages"),
+                  outcome == Outcome::Converted ? m_run->pagesOf(index) : 0);
+    object.insert(QStringLiteral("seconds"), m_run->secondsOf(index));
     object.insert(QStringLiteral("skipped"), outcome == Outcome::Skipped);
+    object.insert(QStringLiteral("stopped"), outcome == Outcome::Stopped);
     writeStandardOutput(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 

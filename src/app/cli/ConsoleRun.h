@@ -2,7 +2,6 @@
 
 #include "convert/BatchConversion.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -49,9 +48,6 @@ private:
 
     QPointer<BatchConversion> m_run;
     ConsoleStyle m_style;
-    QList<QElapsedTimer> m_clocks;
-    // Each file's time from its start to its end, known before its end is told.
-    QList<double> m_seconds;
     QString m_line;
     int m_started = 0;
     int m_failed = 0;
@@ -88,8 +84,5 @@ private:
     int m_signal = 0;
     bool m_over = false;
 };
-
-// How a signal is named to the user: "SIGINT", "SIGTERM", ...
-QString signalName(int number);
 
 } // namespace orvane

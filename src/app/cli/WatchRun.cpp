@@ -3,6 +3,7 @@
 #include "app/cli/ConvertPlan.h"
 #include "app/cli/FolderWatch.h"
 #include "convert/BatchConversion.h"
+#include "convert/ProcessRunner.h"
 #include "fs/FileTests.h"
 #include "fs/FolderWalker.h"
 #include "fs/PathHelpers.h"
