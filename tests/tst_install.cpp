@@ -123,6 +123,7 @@ private slots:
     void programLiesInAPrivateFolderWithItsCompanions();
     void binLinkLeadsToTheProgram();
     void desktopEntryAndIconsAreInPlace();
+    void bashCompletionLoadsFromTheInstalledTree();
     void installedProgramFindsItsSamplesThroughTheLink();
     void installedProgramConvertsThroughItsConverterLink_data();
     void installedProgramConvertsThroughItsConverterLink();
@@ -247,6 +248,40 @@ void InstallTest::desktopEntryAndIconsAreInPlace() {
         QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
     const Run check = run(validator, {desktop});
     QVERIFY2(check.exitCode == 0 && check.output.trimmed().isEmpty(), qPrintable(check.output));
+}
+
+void InstallTest::bashCompletionLoadsFromTheInstalledTree() {
+    const QString script = m_usr + QStringLiteral("/share/bash-completion/completions/orvane");
+    QCOMPARE(contents(script),
+             contents(kSourceDir + QStringLiteral("/packaging/orvane.bash-completion")));
+    const QString bashCompletion = QStringLiteral("/usr/share/bash-completion/bash_completion");
+    QVERIFY2(QFileInfo(bashCompletion).isFile(),
+             "bash-completion is not installed: make deps-test installs it");
+    // At the first Tab after "orvane", bash-completion's loader looks below each data folder;
+    // the function it gets must come from this install's script.
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.remove(QStringLiteral("BASH_COMPLETION_USER_DIR"));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_usr + QStringLiteral("/share"));
+    const Run bash = run(QStringLiteral("bash"),
+                         {QStringLiteral("--norc"), QStringLiteral("--noprofile"),
+                          QStringLiteral("-c"), QStringLiteral(R"(
+source "$1" || exit 3
+complete -p orvane 2>/dev/null && exit 4
+loader=$(complete -p -D) || exit 5
+loader=${loader#*-F }
+"${loader%% *}" orvane
+function=$(complete -p orvane) || exit 6
+function=${function#*-F }
+shopt -s extdebug
+declare -F "${function%% *}"
+)"),
+                          QStringLiteral("bash"), bashCompletion},
+                         environment);
+    QVERIFY2(bash.exitCode == 0, qPrintable(bash.output));
+    QVERIFY2(bash.output.trimmed().endsWith(QLatin1Char(' ') + script), qPrintable(bash.output));
 }
 
 void InstallTest::installedProgramFindsItsSamplesThroughTheLink() {
@@ -425,6 +460,7 @@ void InstallTest::debianPackageHoldsTheInstalledLayout() {
           privateDir + QStringLiteral("/HAND-M.CUR\n"), privateDir + QStringLiteral("/drag.ico\n"),
           QStringLiteral("./usr/share/applications/org.orvane.Orvane.desktop\n"),
           QStringLiteral("./usr/share/icons/hicolor/256x256/apps/org.orvane.Orvane.png\n"),
+          QStringLiteral("./usr/share/bash-completion/completions/orvane\n"),
           QStringLiteral("./usr/share/man/man1/orvane.1.gz\n"),
           QStringLiteral("./usr/share/doc/orvane/changelog.Debian.gz\n"),
           QStringLiteral("./usr/share/doc/orvane/copyright\n")})
