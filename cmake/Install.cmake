@@ -48,6 +48,12 @@ install(FILES "${orvane_links}/orvane" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 install(FILES packaging/org.orvane.Orvane.desktop
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# Where software centres look for what to show about it.
+install(FILES packaging/org.orvane.Orvane.metainfo.xml
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+# bash-completion loads it at the first Tab after "orvane", from below each XDG_DATA_DIRS entry.
+install(FILES packaging/orvane.bash-completion
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME orvane)
 foreach(size IN ITEMS 32 48 128 256)
     install(FILES assets/orvane-${size}.png
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"

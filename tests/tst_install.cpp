@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <unistd.h>
@@ -93,6 +94,45 @@ QStringList makefileList(const QString& variable) {
     return line.match(text).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// What the AppStream metadata says of the program, as far as the install has to agree with it.
+struct Metainfo {
+    QString id;
+    QString launchable;
+    QStringList binaries;
+    QStringList mediaTypes;
+    QStringList screenshots;
+    QString newestVersion; // the first release listed
+    QString newestDate;
+    QString error;
+};
+
+Metainfo readMetainfo(const QString& path) {
+    Metainfo metainfo;
+    QXmlStreamReader xml(contents(path));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == u"id")
+            metainfo.id = xml.readElementText();
+        else if (name == u"launchable")
+            metainfo.launchable = xml.readElementText();
+        else if (name == u"binary")
+            metainfo.binaries.append(xml.readElementText());
+        else if (name == u"mediatype")
+            metainfo.mediaTypes.append(xml.readElementText());
+        else if (name == u"image")
+            metainfo.screenshots.append(xml.readElementText());
+        else if (name == u"release" && metainfo.newestVersion.isEmpty()) {
+            metainfo.newestVersion = xml.attributes().value(QStringLiteral("version")).toString();
+            metainfo.newestDate = xml.attributes().value(QStringLiteral("date")).toString();
+        }
+    }
+    if (xml.hasError())
+        metainfo.error = xml.errorString();
+    return metainfo;
+}
+
 // The text of a gzip file, or nothing when it is not one.
 QByteArray gunzipped(const QString& path) {
     QProcess gzip;
@@ -123,6 +163,9 @@ private slots:
     void programLiesInAPrivateFolderWithItsCompanions();
     void binLinkLeadsToTheProgram();
     void desktopEntryAndIconsAreInPlace();
+    void metainfoIsInstalledAndValid();
+    void metainfoAgreesWithTheInstall();
+    void bashCompletionLoadsFromTheInstalledTree();
     void installedProgramFindsItsSamplesThroughTheLink();
     void installedProgramConvertsThroughItsConverterLink_data();
     void installedProgramConvertsThroughItsConverterLink();
@@ -247,6 +290,99 @@ void InstallTest::desktopEntryAndIconsAreInPlace() {
         QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
     const Run check = run(validator, {desktop});
     QVERIFY2(check.exitCode == 0 && check.output.trimmed().isEmpty(), qPrintable(check.output));
+}
+
+void InstallTest::metainfoIsInstalledAndValid() {
+    const QString metainfo =
+        m_usr + QStringLiteral("/share/metainfo/org.orvane.Orvane.metainfo.xml");
+    QCOMPARE(contents(metainfo),
+             contents(kSourceDir + QStringLiteral("/packaging/org.orvane.Orvane.metainfo.xml")));
+    if (!makefileList(QStringLiteral("TEST_PACKAGES")).contains(QStringLiteral("appstream")))
+        QSKIP("appstream is not among the Makefile's TEST_PACKAGES");
+    const QString appstreamcli = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    QVERIFY2(!appstreamcli.isEmpty(), "appstreamcli is not installed: make deps-test installs it");
+    // --strict: warnings and hints fail too; only pedantic notes pass (the id's capitals, which
+    // the desktop entry's name fixes).
+    const Run check =
+        run(appstreamcli, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                           QStringLiteral("--strict"), QStringLiteral("--explain"), metainfo});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+    // The installed tree as a whole: the menu entry it launches is there.
+    const Run tree =
+        run(appstreamcli, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
+                           QStringLiteral("--strict"), QStringLiteral("--explain"), m_root.path()});
+    QVERIFY2(tree.exitCode == 0, qPrintable(tree.output));
+}
+
+void InstallTest::metainfoAgreesWithTheInstall() {
+    const Metainfo metainfo =
+        readMetainfo(m_usr + QStringLiteral("/share/metainfo/org.orvane.Orvane.metainfo.xml"));
+    QVERIFY2(metainfo.error.isEmpty(), qPrintable(metainfo.error));
+    // Software centres find the menu entry, its icon and its MIME types by the id.
+    const QString desktop =
+        m_usr + QStringLiteral("/share/applications/") + metainfo.id + QStringLiteral(".desktop");
+    QVERIFY2(QFileInfo(desktop).isFile(), qPrintable(desktop));
+    QCOMPARE(metainfo.launchable, metainfo.id + QStringLiteral(".desktop"));
+    QCOMPARE(metainfo.binaries, QStringList{QStringLiteral("orvane")});
+    QVERIFY(QFileInfo(m_usr + QStringLiteral("/bin/orvane")).isExecutable());
+    QCOMPARE(metainfo.mediaTypes, desktopEntry(desktop, QStringLiteral("MimeType"))
+                                      .split(QLatin1Char(';'), Qt::SkipEmptyParts));
+
+    // The newest release is this program, on the day of the changelog's latest entry.
+    const Run program = run(m_usr + QStringLiteral("/bin/orvane"), {QStringLiteral("--version")});
+    QCOMPARE(program.exitCode, 0);
+    QCOMPARE(metainfo.newestVersion, program.output.trimmed().section(QLatin1Char(' '), -1));
+    static const QRegularExpression trailer(QStringLiteral(R"(^ -- .+>  (.+)$)"),
+                                            QRegularExpression::MultilineOption);
+    const QString changelog =
+        QString::fromUtf8(contents(kSourceDir + QStringLiteral("/packaging/changelog.Debian")));
+    const QDateTime latest =
+        QDateTime::fromString(trailer.match(changelog).captured(1), Qt::RFC2822Date);
+    QVERIFY2(latest.isValid(), qPrintable(changelog));
+    QCOMPARE(metainfo.newestDate, latest.date().toString(Qt::ISODate));
+
+    // The screenshots are the README's, published on the home page.
+    QVERIFY(!metainfo.screenshots.isEmpty());
+    for (const QString& url : metainfo.screenshots) {
+        QVERIFY2(url.startsWith(QStringLiteral("https://")), qPrintable(url));
+        const QString picture =
+            kSourceDir + QStringLiteral("/docs/") + url.section(QLatin1Char('/'), -1);
+        QVERIFY2(!QImage(picture).isNull(), qPrintable(url + QStringLiteral(": no ") + picture));
+    }
+}
+
+void InstallTest::bashCompletionLoadsFromTheInstalledTree() {
+    const QString script = m_usr + QStringLiteral("/share/bash-completion/completions/orvane");
+    QCOMPARE(contents(script),
+             contents(kSourceDir + QStringLiteral("/packaging/orvane.bash-completion")));
+    const QString bashCompletion = QStringLiteral("/usr/share/bash-completion/bash_completion");
+    QVERIFY2(QFileInfo(bashCompletion).isFile(),
+             "bash-completion is not installed: make deps-test installs it");
+    // At the first Tab after "orvane", bash-completion's loader looks below each data folder;
+    // the function it gets must come from this install's script.
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.remove(QStringLiteral("BASH_COMPLETION_USER_DIR"));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_usr + QStringLiteral("/share"));
+    const Run bash = run(QStringLiteral("bash"),
+                         {QStringLiteral("--norc"), QStringLiteral("--noprofile"),
+                          QStringLiteral("-c"), QStringLiteral(R"(
+source "$1" || exit 3
+complete -p orvane 2>/dev/null && exit 4
+loader=$(complete -p -D) || exit 5
+loader=${loader#*-F }
+"${loader%% *}" orvane
+function=$(complete -p orvane) || exit 6
+function=${function#*-F }
+shopt -s extdebug
+declare -F "${function%% *}"
+)"),
+                          QStringLiteral("bash"), bashCompletion},
+                         environment);
+    QVERIFY2(bash.exitCode == 0, qPrintable(bash.output));
+    QVERIFY2(bash.output.trimmed().endsWith(QLatin1Char(' ') + script), qPrintable(bash.output));
 }
 
 void InstallTest::installedProgramFindsItsSamplesThroughTheLink() {
@@ -425,6 +561,8 @@ void InstallTest::debianPackageHoldsTheInstalledLayout() {
           privateDir + QStringLiteral("/HAND-M.CUR\n"), privateDir + QStringLiteral("/drag.ico\n"),
           QStringLiteral("./usr/share/applications/org.orvane.Orvane.desktop\n"),
           QStringLiteral("./usr/share/icons/hicolor/256x256/apps/org.orvane.Orvane.png\n"),
+          QStringLiteral("./usr/share/metainfo/org.orvane.Orvane.metainfo.xml\n"),
+          QStringLiteral("./usr/share/bash-completion/completions/orvane\n"),
           QStringLiteral("./usr/share/man/man1/orvane.1.gz\n"),
           QStringLiteral("./usr/share/doc/orvane/changelog.Debian.gz\n"),
           QStringLiteral("./usr/share/doc/orvane/copyright\n")})
