@@ -182,14 +182,15 @@ void BatchConversion::conversionEnded(FileConversion* conversion, int index, Out
     result.ended = true;
     result.outcome = outcome;
     result.reason = reason;
-    tellEnded();
-    if (!m_oneAtATime) {
-        // Several at once, each end is told as it comes.
-        const QPointer<BatchConversion> alive(this);
-        tellFileEnded(index);
-        if (alive)
-            scheduleStartMore();
+    if (m_oneAtATime) {
+        tellEnded();
+        return;
     }
+    // Several at once, each end is told as it comes.
+    const QPointer<BatchConversion> alive(this);
+    tellFileEnded(index);
+    if (alive)
+        scheduleStartMore();
 }
 
 // One at a time, the ends (and the starts they held back) are told in list order.
