@@ -9,20 +9,19 @@
 
 int main(int argc, char* argv[]) {
     orvane::settleInheritedState();
+    int code = 0;
     // The command line needs no display, so it must not start what would look for one.
     if (orvane::wantsCommandLine(argc, argv)) {
-        int code = 0;
-        {
-            QCoreApplication app(argc, argv);
-            code = orvane::runCommandLine(app);
-        }
-        // Stopped by a signal: end by it too, so a calling shell loop stops as well.
-        if (code > 128 && code < 128 + 65) {
-            std::fflush(nullptr);
-            orvane::endBySignal(code - 128);
-        }
-        return code;
+        QCoreApplication app(argc, argv);
+        code = orvane::runCommandLine(app);
+    } else {
+        QApplication app(argc, argv);
+        code = orvane::runApplication(app);
     }
-    QApplication app(argc, argv);
-    return orvane::runApplication(app);
+    // Stopped by a signal: end by it too, after the clean-up, so a calling shell loop stops too.
+    if (code > 128 && code < 128 + 65) {
+        std::fflush(nullptr);
+        orvane::endBySignal(code - 128);
+    }
+    return code;
 }

@@ -146,13 +146,20 @@ public:
         return m_process.waitForStarted();
     }
     bool waitForStarted() { return m_process.waitForStarted(); }
+    // Its standard error into `path` instead of the test's.
+    void setErrorFile(const QString& path) {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(path);
+    }
     bool running() const { return m_process.state() == QProcess::Running; }
     qint64 sinceStart() const { return m_started.elapsed(); }
     // The exit code of a normal end; -1 while it runs on or after a death by signal.
     int waitForEnd(int timeoutMs) {
         if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
             return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        // As a shell's $? tells it: 128 + the signal that ended it.
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode()
+                                                              : 128 + m_process.exitCode();
     }
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
 
@@ -181,6 +188,7 @@ private slots:
     void openedFilesAndFoldersAreListed_data();
     void openedFilesAndFoldersAreListed();
     void specialFilesAreToldAsTheFileDialogTellsThem();
+    void missingFilesAreNamed();
     void openedDuringARunWaitForTheNextRun();
 
     void handOverReachesTheWindow();
@@ -394,8 +402,12 @@ void TestOpenWith::openedFilesAndFoldersAreListed() {
     for (qsizetype i = 1; i <= fromFolder.size(); ++i)
         roots[i] = tree.path(QStringLiteral("tree"));
     QCOMPARE(list.rootFolders(), roots);
-    // Nothing asked, nothing told: not the extension, not the folder, not the missing ones.
-    QVERIFY(fx.dialogs.messageTexts().isEmpty());
+    // Nothing asked: not the extension, not the folder; the missing ones are named.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fx.dialogs.messageTexts(),
+        QStringList{QStringLiteral("These do not exist or cannot be read and were not added:\n") +
+                    tree.path("missing.pdf") + QLatin1Char('\n') + tree.path("gone")},
+        10000);
     QCOMPARE(fx.stored(Settings::kLastFolder), QStringLiteral("<absent>"));
     QCOMPARE(window.mousePointer(), 0);
 }
@@ -412,6 +424,46 @@ void TestOpenWith::specialFilesAreToldAsTheFileDialogTellsThem() {
     QCOMPARE(fx.dialogs.messageTexts(),
              QStringList{QStringLiteral("These are not regular files and were not added:\n") +
                          tree.path("pipe.pdf")});
+}
+
+// Paths that do not exist or cannot be read are named in the window, and on the standard error
+// of the start that was given them, whether it opens the window or hands them over.
+void TestOpenWith::missingFilesAreNamed() {
+    FolderTree tree;
+    QVERIFY(tree.file(QStringLiteral("real.pdf")));
+    const QString missing = tree.path("gone.pdf");
+    WindowFixture fx;
+    MainWindow& window = fx.load();
+    window.openPaths({missing, tree.path("real.pdf")});
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(rowsOf(window), QStringList{tree.path("real.pdf")});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fx.dialogs.messageTexts(),
+        QStringList{QStringLiteral("These do not exist or cannot be read and were not added:\n") +
+                    missing},
+        10000);
+
+    RuntimeFolder runtime;
+    QTemporaryDir home;
+    QTemporaryDir logs;
+    const QByteArray said =
+        "orvane: " + QFile::encodeName(missing) + ": does not exist or cannot be read; not added\n";
+    const auto errorsOf = [&](const QString& name) {
+        QFile file(logs.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    Program first(runtime, home.path());
+    first.setErrorFile(logs.filePath(QStringLiteral("first")));
+    QVERIFY(first.start({missing}));
+    QTRY_VERIFY_WITH_TIMEOUT(S_ISSOCK(modeOf(runtime.socket())), 30000);
+    QVERIFY2(errorsOf(QStringLiteral("first")).contains(said), errorsOf("first").constData());
+    Program second(runtime, home.path());
+    second.setErrorFile(logs.filePath(QStringLiteral("second")));
+    QVERIFY(second.start({missing}));
+    QCOMPARE(second.waitForEnd(30000), 0);
+    QVERIFY2(errorsOf(QStringLiteral("second")).contains(said), errorsOf("second").constData());
+    first.signal(SIGTERM);
+    QCOMPARE(first.waitForEnd(30000), 128 + SIGTERM);
 }
 
 // As with the Add buttons: the run converts what it started with, the rows added wait.
@@ -689,7 +741,7 @@ void TestOpenWith::programReplacesAStaleSocketFile() {
     QVERIFY(killed.start());
     QTRY_VERIFY_WITH_TIMEOUT(S_ISSOCK(modeOf(runtime.socket())), 30000);
     killed.signal(SIGKILL);
-    QCOMPARE(killed.waitForEnd(30000), -1);
+    QCOMPARE(killed.waitForEnd(30000), 128 + SIGKILL);
     // Left behind, and nobody answers on it.
     QVERIFY(S_ISSOCK(modeOf(runtime.socket())));
     QCOMPARE(handOverPaths(runtime.socket(), {}), HandOver::NoServer);

@@ -4,12 +4,15 @@
 #include "app/MainWindow.h"
 #include "base/QtDialogs.h"
 #include "base/QuitSignals.h"
+#include "filelist/FileCollector.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace orvane {
 
@@ -57,6 +60,16 @@ int runApplication(QApplication& app) {
     QApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
     const QStringList opened =
         pathsFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    // Told where they were given too: a terminal's user may not see the window that gets them.
+    QStringList missing = opened;
+    LeftOutFiles leftOut;
+    setAsideMissingFiles(missing, leftOut);
+    for (const QString& path : std::as_const(leftOut.missing))
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QCoreApplication::translate(
+                                    "Application", "orvane: %1: does not exist or cannot be "
+                                                   "read; not added")
+                                    .arg(path)));
     InstanceChannel channel(instanceServerPath(QProcessEnvironment::systemEnvironment()));
     if (channel.handOverOrListen(opened))
         return 0;

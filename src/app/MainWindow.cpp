@@ -397,11 +397,25 @@ void MainWindow::addFiles(const QStringList& paths) {
 void MainWindow::openPaths(const QStringList& paths) {
     if (m_closing)
         return;
-    FileCollector::Request request;
-    for (const QString& path : paths) {
-        if (QDir::isAbsolutePath(path) && PathExists(path))
-            request.entries.append({path, FileCollector::Entry::Dropped});
+    QStringList found;
+    for (const QString& path : paths)
+        if (QDir::isAbsolutePath(path))
+            found.append(path);
+    // Named, as a file the file dialog could not add is: whoever opened them expects them here.
+    LeftOutFiles leftOut;
+    setAsideMissingFiles(found, leftOut);
+    if (!leftOut.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, leftOut] {
+                if (!m_closing)
+                    boxes().say(leftOut.message());
+            },
+            Qt::QueuedConnection);
     }
+    FileCollector::Request request;
+    for (const QString& path : std::as_const(found))
+        request.entries.append({path, FileCollector::Entry::Dropped});
     if (request.entries.isEmpty())
         return;
     // One request keeps the rows in the order the paths came, behind any search still running.

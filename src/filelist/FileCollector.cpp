@@ -4,6 +4,7 @@
 #include "fs/FolderWalker.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -73,7 +74,22 @@ QString LeftOutFiles::message() const {
     appendParagraph(text, QStringLiteral("These are not regular files and were not added:"),
                     notRegular);
     appendParagraph(text, badNamesHeading(badNames), badNames);
+    appendParagraph(text,
+                    QCoreApplication::translate("LeftOutFiles",
+                                                "These do not exist or cannot be read and were "
+                                                "not added:"),
+                    missing);
     return text;
+}
+
+void setAsideMissingFiles(QStringList& paths, LeftOutFiles& leftOut) {
+    paths.removeIf([&leftOut](const QString& path) {
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && info.isReadable())
+            return false;
+        leftOut.missing.append(path);
+        return true;
+    });
 }
 
 void setAsideSpecialFiles(QStringList& paths, LeftOutFiles& leftOut) {

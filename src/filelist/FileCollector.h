@@ -19,8 +19,11 @@ struct LeftOutFiles {
     // Files and folders (these end in a separator) whose names are not valid UTF-8, the bytes
     // that are not escaped as \xNN.
     QStringList badNames;
+    // Paths that do not exist or cannot be read (given to the program by a file manager or a
+    // terminal).
+    QStringList missing;
 
-    bool isEmpty() const { return notRegular.isEmpty() && badNames.isEmpty(); }
+    bool isEmpty() const { return notRegular.isEmpty() && badNames.isEmpty() && missing.isEmpty(); }
     // Plain text: a paragraph for each kind, each naming at most kListedInMessage paths.
     QString message() const;
 
@@ -29,6 +32,8 @@ struct LeftOutFiles {
 
 // Moves the FIFOs, sockets and devices among `paths` to `leftOut`; the rest keep their order.
 void setAsideSpecialFiles(QStringList& paths, LeftOutFiles& leftOut);
+// Moves the paths that do not exist or cannot be read to `leftOut`.
+void setAsideMissingFiles(QStringList& paths, LeftOutFiles& leftOut);
 
 // Collects the files of folder trees for the list, away from the window's thread, so that the
 // window stays live and can stop it at once. Requests are served one after another, in order, and
