@@ -30,10 +30,7 @@ void setApplicationPointerDefault() {
 }
 
 QString countsText(int converted, int total, int skipped = 0) {
-    const QString counts = QStringLiteral("%1 of %2 files converted").arg(converted).arg(total);
-    if (skipped == 0)
-        return counts + QLatin1Char('.');
-    return counts + QStringLiteral(", %1 skipped.").arg(skipped);
+    return convertedCounts(converted, total, skipped) + QLatin1Char('.');
 }
 
 } // namespace

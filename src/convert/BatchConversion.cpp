@@ -22,6 +22,17 @@ qint64 sizeOf(const QString& path) {
 
 } // namespace
 
+QString convertedCounts(int converted, int total, int skipped, int failed) {
+    QString counts = total >= 0
+                         ? QStringLiteral("%1 of %2 files converted").arg(converted).arg(total)
+                         : QStringLiteral("%1 converted").arg(converted);
+    if (skipped > 0)
+        counts += QStringLiteral(", %1 skipped").arg(skipped);
+    if (failed > 0)
+        counts += QStringLiteral(", %1 failed").arg(failed);
+    return counts;
+}
+
 BatchConversion::BatchConversion(QString converter, QList<ConversionJob> jobs, QObject* parent)
     : QObject(parent), m_converter(std::move(converter)), m_jobs(std::move(jobs)),
       m_results(m_jobs.size()), m_tasks(this) {}

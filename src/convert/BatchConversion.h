@@ -16,6 +16,11 @@ namespace orvane {
 
 class ProcessPool;
 
+// How many files a run converted, as one sentence without its full stop: "3 of 4 files converted,
+// 1 skipped, 1 failed". Without a total (-1), "3 converted, ..."; a failed count of -1 is left
+// out, as are counts of 0.
+QString convertedCounts(int converted, int total, int skipped, int failed = -1);
+
 // A batch run over a list of jobs fixed at its start, observed through signals and stopped at any
 // time. It knows nothing of windows: the window, the command line and the tests drive it alike.
 //

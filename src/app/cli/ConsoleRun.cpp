@@ -149,11 +149,7 @@ void ConsoleRun::finished() {
     const int converted = m_run->convertedCount();
     const int skipped = m_run->skippedCount();
     const int failed = m_report->failedCount();
-    QString counts = QStringLiteral("%1 of %2 files converted").arg(converted).arg(total);
-    if (skipped > 0)
-        counts += QStringLiteral(", %1 skipped").arg(skipped);
-    if (failed > 0)
-        counts += QStringLiteral(", %1 failed").arg(failed);
+    const QString counts = convertedCounts(converted, total, skipped, failed);
     if (m_signal) {
         m_report->writeLine(QStringLiteral("orvane: stopped by %1; %2, partial results removed.")
                                 .arg(signalName(m_signal), counts));

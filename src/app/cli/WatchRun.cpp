@@ -268,11 +268,7 @@ void WatchRun::finish() {
         return;
     m_report->clearLine();
     if (m_signal && !m_report->style().quiet) {
-        QString counts = QStringLiteral("%1 converted").arg(m_converted);
-        if (m_skipped > 0)
-            counts += QStringLiteral(", %1 skipped").arg(m_skipped);
-        if (m_report->failedCount() > 0)
-            counts += QStringLiteral(", %1 failed").arg(m_report->failedCount());
+        const QString counts = convertedCounts(m_converted, -1, m_skipped, m_report->failedCount());
         m_report->writeLine(
             QStringLiteral("orvane: stopped watching %1 by %2; %3, partial results removed.")
                 .arg(m_folder, signalName(m_signal), counts));
