@@ -210,12 +210,12 @@ void BatchConversion::tellEnded() {
         return;
     const QPointer<BatchConversion> alive(this);
     m_flushing = true;
-    while (m_nextToEnd < total()) {
+    while (m_nextToEnd < total() && !m_stopped) {
         const int index = m_order.at(m_nextToEnd);
         const Result& result = m_results.at(index);
         if (result.converterRan && !tellStarted(index))
             return;
-        if (!result.ended || m_stopped)
+        if (!result.ended)
             break;
         if (!tellFileEnded(index))
             return;
