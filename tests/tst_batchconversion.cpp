@@ -57,10 +57,6 @@ QString slowConverter(const QTemporaryDir& dir, const QByteArray& seconds) {
     return path;
 }
 
-QStringList partFiles(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
-}
-
 // A real event loop, not a polling wait: each turn of a run must cost what it costs in the program.
 bool waitForEnd(BatchConversion& run) {
     if (!run.isRunning())
@@ -187,15 +183,7 @@ void TestBatchConversion::stopEndsTheConverterAndLeavesNothing() {
     Transcript said(run);
     run.start();
     // Stop once the converter is writing.
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (const QFileInfo& entry :
-                 QDir(out.path()).entryInfoList(QDir::Files | QDir::Hidden))
-                if (entry.fileName().endsWith(QLatin1String(".part")) && entry.size() > 0)
-                    return true;
-            return false;
-        },
-        60000));
+    QVERIFY(QTest::qWaitFor([&] { return convertersWritingInto(out.path()) > 0; }, 60000));
     QVERIFY(!childrenRunning(QStringLiteral("pdftops")).isEmpty());
     run.stop();
     // The converter's end and the clean-up take a moment; nothing waits for them.
@@ -366,15 +354,7 @@ void TestBatchConversion::stopEndsEveryConverter() {
     run.setParallelJobs(2);
     run.start();
     // Both long files are being written.
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            int writing = 0;
-            for (const QFileInfo& entry :
-                 QDir(out.path()).entryInfoList(QDir::Files | QDir::Hidden))
-                writing += entry.fileName().endsWith(QLatin1String(".part")) && entry.size() > 0;
-            return writing == 2;
-        },
-        60000));
+    QVERIFY(QTest::qWaitFor([&] { return convertersWritingInto(out.path()) == 2; }, 60000));
     QCOMPARE(childrenRunning(QStringLiteral("pdftops")).size(), 2);
     run.stop();
     QTRY_VERIFY_WITH_TIMEOUT(childrenRunning(QStringLiteral("pdftops")).isEmpty(), 10000);
@@ -451,7 +431,7 @@ void TestBatchConversion::oneAtATimeTheNextFileIsReadyBeforeItsTurn() {
         int mostParts = 0;
         QTimer look;
         connect(&look, &QTimer::timeout, &run,
-                [&] { mostParts = std::max(mostParts, int(partFiles(out.path()).size())); });
+                [&] { mostParts = std::max(mostParts, unnamedFilesOpenIn(out.path())); });
         look.start(20);
         run.start();
         QVERIFY(waitForEnd(run));
@@ -466,7 +446,7 @@ void TestBatchConversion::oneAtATimeTheNextFileIsReadyBeforeItsTurn() {
     BatchConversion run(slow, jobs);
     run.setParallelJobs(1);
     run.start();
-    QVERIFY(QTest::qWaitFor([&] { return partFiles(out.path()).size() == 2; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return unnamedFilesOpenIn(out.path()) == 2; }, 60000));
     run.stop();
     QVERIFY(waitForEnd(run));
     QTRY_COMPARE_WITH_TIMEOUT(entries(out.path()), QStringList{"slow-pdftops"}, 10000);

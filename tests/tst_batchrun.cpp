@@ -78,11 +78,6 @@ QStringList reportTexts(const ScriptedDialogs& dialogs) {
     return texts;
 }
 
-// Temporary files the run leaves beside a result while the converter writes it.
-QStringList partFiles(const QString& folder) {
-    return entries(folder).filter(QRegularExpression(QStringLiteral("\\.part$")));
-}
-
 // What the window showed while a box was open.
 struct Seen {
     QString kind;
@@ -623,8 +618,10 @@ void TestBatchRun::closingTheWindowStopsTheRun() {
             [&] { return !(converters = childrenRunning(QStringLiteral("pdftops"))).isEmpty(); },
             kPatience));
         QCOMPARE(converters.size(), 1);
-        // The one being written, and the next one's made while it converts.
-        QVERIFY(!partFiles(work.filePath("out")).isEmpty());
+        // Nothing under any name: the one being written (and the next, made while it
+        // converts) have none yet.
+        QCOMPARE(entries(work.filePath("out")), QStringList());
+        QVERIFY(unnamedFilesOpenIn(work.filePath("out")) >= 1);
         end();
         // Ended by its lane within moments; nothing waits for it.
         QTRY_VERIFY_WITH_TIMEOUT(isGone(converters.constFirst()), 5000);

@@ -1,6 +1,7 @@
 #include "convert/ConverterArguments.h"
 #include "convert/ResultPath.h"
 #include "support/PdfMaker.h"
+#include "support/Processes.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
@@ -49,10 +50,7 @@ bool converterIsWritingAfter(const QString& folder, const QStringList& done) {
             for (const QString& name : done)
                 if (!QFileInfo(QDir(folder).filePath(name)).isFile())
                     return false;
-            for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-                if (entry.fileName().endsWith(QLatin1String(".part")) && entry.size() > 0)
-                    return true;
-            return false;
+            return convertersWritingInto(folder) > 0;
         },
         60000);
 }

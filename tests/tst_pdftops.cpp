@@ -26,6 +26,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -118,6 +119,20 @@ int completePages(const QString& path) {
 }
 
 // The temporary files the program writes its results into.
+// While it lives, temporary results get a name from the start, as on file systems that cannot
+// make a file without one: what a racing program can see and swap.
+struct NamedTemporaryFiles {
+    NamedTemporaryFiles() { StagedOutput::setUnnamedFiles(false); }
+    ~NamedTemporaryFiles() { StagedOutput::setUnnamedFiles(true); }
+    NamedTemporaryFiles(const NamedTemporaryFiles&) = delete;
+    NamedTemporaryFiles& operator=(const NamedTemporaryFiles&) = delete;
+};
+
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
 QStringList temporaryFiles(const QString& folder) {
     return entries(folder).filter(QRegularExpression(QStringLiteral("^\\.orvane-.*\\.part$")));
 }
@@ -348,6 +363,8 @@ private slots:
     void countPages();
     void stagedCommit_data();
     void stagedCommit();
+    void unnamedUntilComplete();
+    void staleTemporaryFilesAreRemoved();
     void stagedTemporaryFileReplaced();
 
 private:
@@ -1015,6 +1032,7 @@ void TestPdfToPs::linksPlantedWhileConverting() {
     QFETCH(bool, asNobody);
     if (asNobody && (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()))
         QSKIP("Only root can run the other program as another user");
+    const NamedTemporaryFiles named;
 
     QTemporaryDir work;
     // The other user must reach the shared folder, and may write into it (no sticky bit).
@@ -1180,8 +1198,9 @@ void TestPdfToPs::endedMidFileLeavesNoTemporaryFile() {
         kPatience));
     QCOMPARE(converters.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(seen.started, 1, kPatience); // its start is told from the loop
-    QCOMPARE(temporaryFiles(work.filePath("out")).size(), 1);
-    QCOMPARE(entries(work.filePath("out")).size(), 1);
+    // Nothing under any name while it converts: the file it writes has none yet.
+    QCOMPARE(entries(work.filePath("out")), QStringList());
+    QCOMPARE(unnamedFilesOpenIn(work.filePath("out")), 1);
 
     if (destroy) {
         run.reset();
@@ -1306,6 +1325,7 @@ void TestPdfToPs::stagedCommit() {
     QFETCH(QByteArray, data);
     QFETCH(int, expectedPages);
     QFETCH(QString, failure);
+    const NamedTemporaryFiles named;
     QTemporaryDir work;
     const QString output = work.filePath("r.ps");
     {
@@ -1339,6 +1359,7 @@ void TestPdfToPs::stagedCommit() {
 // Someone who may write into the results folder swaps the temporary file for their own: theirs
 // never becomes the result and is not removed either.
 void TestPdfToPs::stagedTemporaryFileReplaced() {
+    const NamedTemporaryFiles named;
     QTemporaryDir work;
     const QString output = work.filePath("r.ps");
     QVERIFY(writeFile(output, kEarlierResult));
@@ -1360,6 +1381,62 @@ void TestPdfToPs::stagedTemporaryFileReplaced() {
     }
     QCOMPARE(contents(output), kEarlierResult);
     QCOMPARE(temporaryFiles(work.path()).size(), 1); // theirs, left alone
+}
+
+// Where the file system allows, the result has no name at all until it is complete: nothing of it
+// stands in the folder while it is written, or after it was given up.
+void TestPdfToPs::unnamedUntilComplete() {
+    QTemporaryDir work;
+    const QString output = work.filePath("r.ps");
+    const QByteArray data = "%!PS\n%%Page: 1 1\nshowpage\n%%EOF\n";
+    {
+        StagedOutput staged(output);
+        QVERIFY(staged.isReady());
+        QVERIFY(writeAll(staged.descriptor(), data));
+        QCOMPARE(entries(work.path()), QStringList());
+        QCOMPARE(unnamedFilesOpenIn(work.path()), 1);
+        QVERIFY(staged.commit(1));
+        QCOMPARE(staged.pages(), 1);
+    }
+    QCOMPARE(entries(work.path()), QStringList{"r.ps"});
+    QCOMPARE(contents(output), data);
+    QCOMPARE(modeOf(output), newFileMode());
+    {
+        StagedOutput staged(work.filePath("s.ps"));
+        QVERIFY(writeAll(staged.descriptor(), data));
+    }
+    QCOMPARE(entries(work.path()), QStringList{"r.ps"});
+    QCOMPARE(unnamedFilesOpenIn(work.path()), 0);
+}
+
+// Temporary files that an Orvane killed before it could remove them go with the next run into the
+// folder; one that a living Orvane (or its converter) holds, and another user's, stay.
+void TestPdfToPs::staleTemporaryFilesAreRemoved() {
+    QTemporaryDir work;
+    const QString folder = work.filePath("out");
+    QVERIFY(QDir(work.path()).mkdir("out"));
+    const auto path = [&](const char* name) { return folder + QLatin1Char('/') + name; };
+    QVERIFY(writeFile(path(".orvane-left.part"), "%!PS cut off\n"));
+    QVERIFY(writeFile(path(".orvane-held.part"), "%!PS being written\n"));
+    QVERIFY(writeFile(path("notes.part"), "not ours\n"));
+    const int held = ::open(QFile::encodeName(path(".orvane-held.part")).constData(), O_RDONLY);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        QVERIFY(writeFile(path(".orvane-theirs.part"), "another user's\n"));
+        QCOMPARE(::chown(QFile::encodeName(path(".orvane-theirs.part")).constData(), 65534, 65534),
+                 0);
+    }
+    {
+        StagedOutput staged(path("r.ps"));
+        QVERIFY(staged.isReady());
+    }
+    ::close(held);
+    QStringList left{".orvane-held.part", "notes.part"};
+    if (asRoot)
+        left.append(".orvane-theirs.part");
+    QCOMPARE(sorted(entries(folder)), sorted(left));
 }
 
 QTEST_MAIN(TestPdfToPs)

@@ -36,15 +36,9 @@ namespace {
 
 const QString kDontShow = QStringLiteral("Don't show this again during this run");
 
+// Waits until a converter writes into `folder`, into a file that has no name there yet.
 bool converterIsWriting(const QString& folder) {
-    return QTest::qWaitFor(
-        [&] {
-            for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-                if (entry.fileName().endsWith(QLatin1String(".part")) && entry.size() > 0)
-                    return true;
-            return false;
-        },
-        60000);
+    return QTest::qWaitFor([&] { return convertersWritingInto(folder) > 0; }, 60000);
 }
 
 // A window that saves into `out` with the real converter beside it.

@@ -68,6 +68,9 @@ void TestSignals::initTestCase() {
     QVERIFY(makePdf(pdf("a.pdf"), 1));
     QVERIFY(makePdf(pdf("b.pdf"), 2));
     QVERIFY(makePdf(pdf("c.pdf"), 3));
+    // Long enough to be killed in the middle of.
+    QVERIFY(makeRepeatedPdf(pdf("c.pdf"), pdf("long1.pdf"), 3000));
+    QVERIFY(QFile::copy(pdf("long1.pdf"), pdf("long2.pdf")));
     // Orphans of a program killed here come back to this test, which reaps them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
@@ -208,17 +211,26 @@ void TestSignals::stoppedFilesAreToldInJson() {
     QVERIFY(process.readAllStandardError().contains("stopped by SIGTERM"));
 }
 
-// However Orvane ends, even by SIGKILL, its converters end with it.
+// However Orvane ends, even by SIGKILL, its converters end with it, and nothing but complete
+// results stands in the results folder: the files being written had no name yet.
 void TestSignals::killedHardLeavesNoConverter() {
     QTemporaryDir out;
     QProcess process;
-    prepare(process, {QStringLiteral("ORVANE_TEST_HANG=1")});
-    process.start(program(),
-                  {QStringLiteral("--convert"), QStringLiteral("-j"), QStringLiteral("2"),
-                   QStringLiteral("-o"), out.path(), pdf("a.pdf"), pdf("b.pdf"), pdf("c.pdf")});
+    prepare(process);
+    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("-j"),
+                              QStringLiteral("2"), QStringLiteral("-o"), out.path(), pdf("a.pdf"),
+                              pdf("long1.pdf"), pdf("long2.pdf")});
     QVERIFY(process.waitForStarted());
-    const QList<pid_t> converters = waitForConverters(process.processId(), "sleep", 2);
-    QCOMPARE(converters.size(), 2);
+    QList<pid_t> converters;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            converters = childrenOf(process.processId(), "pdftops");
+            return converters.size() == 2 &&
+                   std::all_of(converters.begin(), converters.end(), [](pid_t pid) {
+                       return QFileInfo(QStringLiteral("/proc/%1/fd/1").arg(pid)).size() > 0;
+                   });
+        },
+        kPatience));
     ::kill(pid_t(process.processId()), SIGKILL);
     QVERIFY(process.waitForFinished(kPatience));
     // Handed to this test as orphans; reaped here once they are dead.
@@ -228,6 +240,10 @@ void TestSignals::killedHardLeavesNoConverter() {
                                              return isGone(pid);
                                          }),
                              1000);
+    const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : left)
+        QVERIFY2(name.endsWith(QLatin1String(".ps")) && postScriptPageCount(out.filePath(name)) > 0,
+                 qPrintable(left.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestSignals)

@@ -589,12 +589,15 @@ void TestWatch::signalEndsTheWatchWell() {
     QList<pid_t> converters;
     if (converting) {
         QVERIFY(QFile::copy(sample(QStringLiteral("long.pdf")), in + QStringLiteral("/long.pdf")));
-        // Caught at work: the converter runs and its part file is there.
-        QVERIFY2(waitUntil([&] {
-                     converters = childrenOf(watch.process().processId(), "pdftops");
-                     return !converters.isEmpty() && filesOf(out).size() > 1;
-                 }),
-                 qPrintable(watch.said()));
+        // Caught at work: the converter runs and has written part of its file.
+        QVERIFY2(
+            waitUntil([&] {
+                converters = childrenOf(watch.process().processId(), "pdftops");
+                return !converters.isEmpty() &&
+                       QFileInfo(QStringLiteral("/proc/%1/fd/1").arg(converters.first())).size() >
+                           0;
+            }),
+            qPrintable(watch.said()));
     }
 
     qint64 took = 0;

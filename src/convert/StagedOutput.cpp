@@ -7,12 +7,17 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <QSet>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -68,6 +73,7 @@ StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
                  .arg(folder, folderProblem(errno)));
         return;
     }
+    removeStaleTemporaryFiles(folder);
     struct stat existing {};
     if (::fstatat(m_folderDescriptor, m_resultName.constData(), &existing, AT_SYMLINK_NOFOLLOW) ==
             0 &&
@@ -85,14 +91,45 @@ StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
         createFile();
 }
 
+namespace {
+
+std::atomic<bool> unnamedFilesAllowed{true};
+
+QByteArray randomTemporaryName() {
+    return ".orvane-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
+}
+
+// A temporary file of ours is locked for as long as it is open, by us or by its converter; one
+// that nobody locks was left by an Orvane that died.
+bool lockAsOurs(int descriptor) {
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+} // namespace
+
+void StagedOutput::setUnnamedFiles(bool allowed) {
+    unnamedFilesAllowed.store(allowed);
+}
+
 bool StagedOutput::createFile() {
     if (m_folderDescriptor < 0 || !m_failure.isEmpty())
         return false;
     if (m_descriptor >= 0)
         return true;
+    // A file without a name until it is complete: no kill, crash or power cut leaves a partial
+    // one under any name.
+    if (unnamedFilesAllowed.load()) {
+        m_descriptor = ::openat(m_folderDescriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (m_descriptor >= 0) {
+            m_unnamed = true;
+            lockAsOurs(m_descriptor);
+            return true;
+        }
+        // File systems without it (FAT, some network ones) get a named one; any other failure
+        // is told as making a named one fails.
+    }
     for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
-        m_temporaryName =
-            ".orvane-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
+        m_temporaryName = randomTemporaryName();
         // Exclusive and without following links: a name planted by someone else is never used.
         // Readable too, for the checks of what the converter wrote.
         m_descriptor = ::openat(m_folderDescriptor, m_temporaryName.constData(),
@@ -100,15 +137,71 @@ bool StagedOutput::createFile() {
         if (m_descriptor < 0 && errno != EEXIST)
             break;
     }
-    if (m_descriptor < 0) {
-        const int error = errno;
-        fail(QStringLiteral("Cannot write into the folder %1: %2.")
-                 .arg(m_folder.isEmpty() ? QStringLiteral(".") : m_folder, folderProblem(error)));
-        m_temporaryName.clear();
-        errno = error;
-        return false;
-    }
+    if (m_descriptor < 0)
+        return failToCreate(errno);
+    lockAsOurs(m_descriptor);
     return true;
+}
+
+bool StagedOutput::failToCreate(int error) {
+    fail(QStringLiteral("Cannot write into the folder %1: %2.")
+             .arg(m_folder.isEmpty() ? QStringLiteral(".") : m_folder, folderProblem(error)));
+    m_temporaryName.clear();
+    errno = error;
+    return false;
+}
+
+// Gives the complete unnamed file a temporary name, from which it takes its place as a named one
+// would.
+bool StagedOutput::nameUnnamedFile() {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temporaryName = randomTemporaryName();
+        int linked = ::linkat(AT_FDCWD, self.constData(), m_folderDescriptor,
+                              m_temporaryName.constData(), AT_SYMLINK_FOLLOW);
+        // Without /proc, as only root may.
+        if (linked != 0 && errno == ENOENT)
+            linked = ::linkat(m_descriptor, "", m_folderDescriptor, m_temporaryName.constData(),
+                              AT_EMPTY_PATH);
+        if (linked == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    m_temporaryName.clear();
+    return fail(QStringLiteral("Cannot put the result in place in the folder %1: %2.")
+                    .arg(m_folder, folderProblem(error)));
+}
+
+void StagedOutput::removeStaleTemporaryFiles(const QString& folder) {
+    static std::mutex mutex;
+    static QSet<QString> cleaned;
+    {
+        std::lock_guard lock(mutex);
+        if (cleaned.contains(folder))
+            return;
+        cleaned.insert(folder);
+    }
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".orvane-*.part")},
+                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat named {};
+        // Only the user's own, and only what no process holds.
+        if (::fstatat(m_folderDescriptor, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        const int descriptor = ::openat(m_folderDescriptor, encoded.constData(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat opened {};
+        if (lockAsOurs(descriptor) && ::fstat(descriptor, &opened) == 0 && sameFile(opened, named))
+            ::unlinkat(m_folderDescriptor, encoded.constData(), 0);
+        ::close(descriptor);
+    }
 }
 
 StagedOutput::~StagedOutput() {
@@ -266,6 +359,10 @@ bool StagedOutput::commit(int expectedPages) {
                     .arg(expectedPages)));
     }
     if (!complete) {
+        discard();
+        return false;
+    }
+    if (m_unnamed && m_temporaryName.isEmpty() && !nameUnnamedFile()) {
         discard();
         return false;
     }

@@ -7,8 +7,9 @@ struct stat;
 
 namespace orvane {
 
-// A conversion result written under a temporary name in the result's folder, through a descriptor
-// made here (never a name another program opens), and put in place only when it is complete: a
+// A conversion result written into a file without a name in the result's folder (or, where the
+// file system has none, under a temporary name), through a descriptor made here (never a name
+// another program opens), and named and put in place only when it is complete: a
 // cut-off or killed conversion never appears under the result name, an earlier result is replaced
 // only by a complete new one, keeps its mode, and is not replaced at all when it is
 // write-protected. Whatever was not put in place is removed when the object goes.
@@ -54,6 +55,9 @@ public:
 
     // Writes what is pending of the file systems that hold `folders` to their disks, once each.
     static void syncFileSystems(const QStringList& folders);
+    // Whether temporary files may be made without a name (O_TMPFILE) where the file system
+    // allows; off, every one is named from the start, as on file systems without them.
+    static void setUnnamedFiles(bool allowed);
 
     // The "%%Page:" comments of the PostScript behind `descriptor`; -1 when it cannot be read.
     static int countPages(int descriptor);
@@ -62,6 +66,10 @@ public:
 
 private:
     bool fail(const QString& reason);
+    bool failToCreate(int error);
+    bool nameUnnamedFile();
+    // Once per folder and process: removes the temporary files of ours that a dead Orvane left.
+    void removeStaleTemporaryFiles(const QString& folder);
     // Removes the temporary file when its name is still the file `ours`.
     void removeTemporary(const struct stat& ours);
     int openFolder(const QString& folder, const QString& createBelow);
@@ -79,6 +87,8 @@ private:
     // The mode of the result it replaces; -1 when there is none.
     int m_existingMode = -1;
     int m_pages = -1;
+    // Made without a name; it gets one only when it is complete.
+    bool m_unnamed = false;
     QString m_failure;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,6 +38,30 @@ QList<pid_t> childrenOf(qint64 parent, const QByteArray& command) {
 
 QList<pid_t> childrenRunning(const QString& command) {
     return childrenOf(::getpid(), command.toLocal8Bit());
+}
+
+int convertersWritingInto(const QString& folder) {
+    int writing = 0;
+    for (pid_t converter : childrenRunning(QStringLiteral("pdftops"))) {
+        const QString output = QStringLiteral("/proc/%1/fd/1").arg(converter);
+        const QFileInfo target(output);
+        writing += target.symLinkTarget().startsWith(folder + QLatin1Char('/')) &&
+                   QFileInfo(output).size() > 0;
+    }
+    return writing;
+}
+
+int unnamedFilesOpenIn(const QString& folder) {
+    // A file may be open more than once; its target names its inode.
+    QSet<QString> unnamed;
+    for (const QFileInfo& entry :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        const QString target = entry.symLinkTarget();
+        if (target.startsWith(folder + QStringLiteral("/#")) &&
+            target.endsWith(QStringLiteral(" (deleted)")))
+            unnamed.insert(target);
+    }
+    return int(unnamed.size());
 }
 
 bool letAnotherProgramEnd() {

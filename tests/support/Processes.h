@@ -15,6 +15,11 @@ QList<pid_t> childrenRunning(const QString& command);
 // Lets the event loop turn until another program has started and ended, so that whatever was
 // still coming from programs started before would have arrived by then.
 bool letAnotherProgramEnd();
+// How many converters (children named pdftops) of this process write a file in `folder` that is
+// not empty, whether that file has a name yet or not.
+int convertersWritingInto(const QString& folder);
+// The files this process holds open in `folder` that have no name there yet.
+int unnamedFilesOpenIn(const QString& folder);
 // True when no process of that id exists any more, not even as a zombie waiting to be reaped.
 bool isGone(pid_t pid);
 
