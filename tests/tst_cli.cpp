@@ -175,6 +175,8 @@ private slots:
     void resultsGoWhereAsked_data();
     void resultsGoWhereAsked();
     void skippingExistingResultsResumesARun();
+    void numberedResultsTakeTheFirstFreeName_data();
+    void numberedResultsTakeTheFirstFreeName();
     void postScriptOptionsReachTheResult_data();
     void postScriptOptionsReachTheResult();
     void signalEndsTheRunAndRemovesPartialResults_data();
@@ -722,6 +724,65 @@ void TestCli::skippingExistingResultsResumesARun() {
     QCOMPARE(after.at(0), converted.at(0));
     QVERIFY(after.at(1) > converted.at(1));
     QCOMPARE(filesOf(out), (QStringList{"three.ps", "two.ps"}));
+}
+
+void TestCli::numberedResultsTakeTheFirstFreeName_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("firstRun");
+    // What the second run adds.
+    QTest::addColumn<QStringList>("secondRun");
+    QTest::newRow("PostScript") << QStringList{} << QStringList{"r (2).ps", "r.ps"}
+                                << QStringList{"r (3).ps", "r (4).ps"};
+    QTest::newRow("PostScript, two at once")
+        << QStringList{"-j", "2"} << QStringList{"r (2).ps", "r.ps"}
+        << QStringList{"r (3).ps", "r (4).ps"};
+    QTest::newRow("EPS") << QStringList{"--eps"}
+                         << QStringList{"r (2)-1.eps", "r (2)-2.eps", "r-1.eps", "r-2.eps"}
+                         << QStringList{"r (3)-1.eps", "r (3)-2.eps", "r (4)-1.eps", "r (4)-2.eps"};
+    QTest::newRow("tree kept") << QStringList{"--keep-tree"} << QStringList{"one/r.ps", "two/r.ps"}
+                               << QStringList{"one/r (2).ps", "two/r (2).ps"};
+}
+
+// One name from two folders, numbered, converted twice into one results folder: every new result
+// takes the first free number, and nothing of the first run changes.
+void TestCli::numberedResultsTakeTheFirstFreeName() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, firstRun);
+    QFETCH(QStringList, secondRun);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/one/r.pdf")));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/two/r.pdf")));
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QStringList arguments =
+        QStringList{"--convert", "--existing", "number", "--json", "-o", out, in} + options;
+
+    const Run first = runOrvane(arguments, home.path());
+    QVERIFY2(first.exitCode == 0, qPrintable(describe(first)));
+    QCOMPARE(filesOf(out), firstRun);
+    QMap<QString, QByteArray> before;
+    for (const QString& file : firstRun)
+        before.insert(file, contents(QDir(out).filePath(file)));
+
+    const Run second = runOrvane(arguments, home.path());
+    QVERIFY2(second.exitCode == 0, qPrintable(describe(second)));
+    QStringList expected = firstRun + secondRun;
+    expected.sort();
+    QCOMPARE(filesOf(out), expected);
+    for (const QString& file : firstRun)
+        QCOMPARE(contents(QDir(out).filePath(file)), before.value(file));
+    // Each file's record names where its result went.
+    QStringList told;
+    for (const QJsonObject& object : jsonLines(second.out)) {
+        const QJsonValue result = object.value("result");
+        for (const QJsonValue& each : result.isArray() ? result.toArray() : QJsonArray{result})
+            told.append(QDir(out).relativeFilePath(each.toString()));
+    }
+    told.sort();
+    QStringList added = secondRun;
+    added.sort();
+    QCOMPARE(told, added);
 }
 
 void TestCli::postScriptOptionsReachTheResult_data() {
