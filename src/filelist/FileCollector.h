@@ -19,6 +19,9 @@ struct LeftOutFiles {
     // Files and folders (these end in a separator) whose names are not valid UTF-8, the bytes
     // that are not escaped as \xNN.
     QStringList badNames;
+    // FIFOs, sockets and devices met in folders, only for a request that asks for them (the
+    // window passes them by); isEmpty() and message() leave them aside.
+    QStringList notRegularInFolders;
 
     bool isEmpty() const { return notRegular.isEmpty() && badNames.isEmpty(); }
     // Plain text: a paragraph for each kind, each naming at most kListedInMessage paths.
@@ -55,6 +58,9 @@ public:
         QString listingPlace;
         // The caller's own mark, handed back when the request is done.
         int kind = 0;
+        // The FIFOs, sockets and devices a folder search meets under the wildcard are left out
+        // in `LeftOutFiles::notRegularInFolders` rather than passed by without a word.
+        bool noteSpecialFilesInFolders = false;
     };
 
     // `reports` is called on this object's thread, for one report at a time.
