@@ -1,6 +1,7 @@
 #include "app/cli/CommandLine.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
+#include "support/PseudoTerminal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -172,6 +173,8 @@ private slots:
     void passwordFileOpensProtectedFiles();
     void passwordIsOnNoCommandLine_data();
     void passwordIsOnNoCommandLine();
+    void passwordTypedOnATerminalIsNotShown_data();
+    void passwordTypedOnATerminalIsNotShown();
     void resultsGoWhereAsked_data();
     void resultsGoWhereAsked();
     void skippingExistingResultsResumesARun();
@@ -566,6 +569,8 @@ void TestCli::passwordFileOpensProtectedFiles() {
     QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
     QVERIFY(!run.out.contains(kPassword.toUtf8()));
     QVERIFY(!run.err.contains(kPassword.toUtf8()));
+    // Read from a pipe or a file, nobody is asked.
+    QVERIFY2(!run.err.contains("Password:"), qPrintable(describe(run)));
     const QList<QJsonObject> objects = jsonLines(run.out);
     QCOMPARE(objects.size(), 2);
     QCOMPARE(objects.at(0).value("ok").toBool(), exitCode == 0);
@@ -625,6 +630,58 @@ void TestCli::passwordIsOnNoCommandLine() {
     QCOMPARE(process.exitCode(), 143);
     QVERIFY(!process.readAllStandardError().contains(kPassword.toUtf8()));
     QCOMPARE(filesOf(out), QStringList{});
+}
+
+void TestCli::passwordTypedOnATerminalIsNotShown_data() {
+    QTest::addColumn<QByteArray>("typed");
+    // How the prompt ends: "enter", "ctrl+c", "ctrl+d" or a signal's number sent to the program.
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("exitCode");
+    const QByteArray someOfIt = kPassword.left(7).toUtf8();
+    QTest::newRow("typed, then Enter") << kPassword.toUtf8() << "enter" << 0;
+    QTest::newRow("Ctrl+C while typing") << someOfIt << "ctrl+c" << 130;
+    QTest::newRow("SIGTERM while typing") << someOfIt << QString::number(SIGTERM) << 143;
+    QTest::newRow("the terminal hangs up while typing")
+        << someOfIt << QString::number(SIGHUP) << 129;
+    // An empty password: the protected file fails.
+    QTest::newRow("Ctrl+D") << QByteArray() << "ctrl+d" << 1;
+}
+
+// Typed on a terminal, the password is asked for on standard error and never shown, and the
+// terminal shows what is typed again however the program ends.
+void TestCli::passwordTypedOnATerminalIsNotShown() {
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, end);
+    QFETCH(int, exitCode);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("secret.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("secret.pdf")), source));
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    PseudoTerminal screen;
+    QVERIFY(screen.start(QStringLiteral(ORVANE_BINARY),
+                         {"--convert", "--password-file", "-", "-o", out, source},
+                         scriptEnvironment(home.path()).toStringList()));
+    QVERIFY2(screen.waitForShown("Password: "), screen.shown().constData());
+    QVERIFY(!screen.echoes());
+    QVERIFY(screen.type(typed));
+    if (end == QLatin1String("enter"))
+        QVERIFY(screen.type("\r"));
+    else if (end == QLatin1String("ctrl+c"))
+        QVERIFY(screen.type("\x03"));
+    else if (end == QLatin1String("ctrl+d"))
+        QVERIFY(screen.type("\x04"));
+    else
+        QCOMPARE(::kill(screen.pid(), end.toInt()), 0);
+    QCOMPARE(screen.waitForEnd(), exitCode);
+
+    QVERIFY2(screen.echoes(), "the terminal was left without echo");
+    QVERIFY2(!screen.shown().contains(kPassword.left(3).toUtf8()), screen.shown().constData());
+    if (exitCode == 0)
+        QCOMPARE(postScriptPageCount(out + QStringLiteral("/secret.ps")), 3);
+    else
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/secret.ps")));
 }
 
 void TestCli::resultsGoWhereAsked_data() {

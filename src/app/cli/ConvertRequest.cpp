@@ -1,9 +1,11 @@
 #include "app/cli/ConvertRequest.h"
 
+#include "app/cli/Terminal.h"
 #include "base/Settings.h"
 #include "fs/PathHelpers.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace orvane {
@@ -245,9 +247,19 @@ std::optional<QString> readPasswordFile(const QString& path) {
         if (IsFolder(path) || !file.open(QIODevice::ReadOnly))
             return std::nullopt;
     }
-    QByteArray line = file.readLine();
-    if (line.isEmpty() && file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    QByteArray line;
+    if (isTerminal(file.handle())) {
+        // Someone types it: asked for, and not shown.
+        const std::optional<QByteArray> typed = readSecretLine(
+            file.handle(), QCoreApplication::translate("ConvertRequest", "Password: "));
+        if (!typed)
+            return std::nullopt;
+        line = *typed;
+    } else {
+        line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+            return std::nullopt;
+    }
     if (line.endsWith('\n'))
         line.chop(1);
     if (line.endsWith('\r'))
