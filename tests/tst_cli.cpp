@@ -182,6 +182,7 @@ private slots:
     void numberedResultsTakeTheFirstFreeName();
     void postScriptOptionsReachTheResult_data();
     void postScriptOptionsReachTheResult();
+    void limitsReachTheConverter();
     void signalEndsTheRunAndRemovesPartialResults_data();
     void signalEndsTheRunAndRemovesPartialResults();
 
@@ -894,6 +895,50 @@ void TestCli::postScriptOptionsReachTheResult() {
     for (const QByteArray& text : expected)
         QVERIFY2(result.contains(text), text.constData());
     QCOMPARE(postScriptPageCount(work.filePath(QStringLiteral("three.ps"))), pages);
+}
+
+// The limits given reach the converter: its memory limit as the kernel holds it, its time limit
+// by the reason its file fails for. The converter here never ends: a script beside a copy of the
+// program, where the program looks for it.
+void TestCli::limitsReachTheConverter() {
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString program = work.filePath(QStringLiteral("program/orvane"));
+    QVERIFY(copyInto(QStringLiteral(ORVANE_BINARY), program));
+    const QString converter = work.filePath(QStringLiteral("program/pdftops"));
+    QVERIFY(makeTextFile(converter, "#!/bin/sh\nexec sleep 1000\n"));
+    for (const QString& file : {program, converter})
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString source = work.filePath(QStringLiteral("three.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("three.pdf")), source));
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    QProcess process;
+    process.setProcessEnvironment(scriptEnvironment(home.path()));
+    process.start(program, {"--convert", "--json", "--time-limit", "2", "--memory-limit", "3000",
+                            "-o", out, source});
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    const QByteArray bytes = QByteArray::number(qint64(3000) << 20);
+    QVERIFY2(waitUntil([&] {
+                 for (pid_t child : childrenOf(process.processId(), "sleep")) {
+                     for (const QByteArray& line :
+                          contents(QStringLiteral("/proc/%1/limits").arg(child)).split('\n'))
+                         if (line.startsWith("Max address space") && line.contains(bytes))
+                             return true;
+                 }
+                 return process.state() == QProcess::NotRunning;
+             }) &&
+                 process.state() == QProcess::Running,
+             "no converter with a memory limit of 3000 MiB");
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 1);
+    const QList<QJsonObject> objects = jsonLines(process.readAllStandardOutput());
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.at(0).value("reason").toString(),
+             QStringLiteral("The converter took longer than the time limit of 2 seconds."));
+    QCOMPARE(filesOf(out), QStringList{});
 }
 
 void TestCli::signalEndsTheRunAndRemovesPartialResults_data() {

@@ -69,7 +69,7 @@ ConsoleStyle consoleStyle(const ConvertRequest& request) {
 // What every run's engine gets from the command line.
 void setUpBatch(BatchConversion& batch, const ConvertRequest& request, const QString& password) {
     batch.setParallelJobs(request.jobs);
-    batch.setLimits(ConversionLimits{});
+    batch.setLimits(ConversionLimits{request.timeLimit, request.memoryLimit});
     batch.setReportSink(reportOnStandardError);
     // The password goes to the engine only, which decrypts in memory: never onto a command line.
     batch.setPasswordQuestion([password](const QString&) { return password; });
@@ -140,6 +140,8 @@ int runCommandLine(QCoreApplication& app) {
     if (!read.request)
         return usageError(read.error);
     const ConvertRequest& request = *read.request;
+    for (const QString& warning : request.warnings)
+        writeStandardError(QStringLiteral("orvane: %1\n").arg(warning));
     for (const QString& path : request.paths) {
         if (!PathExists(path))
             return usageError(QStringLiteral("%1: no such file or folder").arg(path));
