@@ -10,6 +10,9 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         return orvane::runCommandLine(app);
     }
+    // Without a display, Qt would end in an abort that speaks of plug-ins.
+    if (!orvane::windowHasDisplay(argc, argv))
+        return orvane::refuseWindowWithoutDisplay();
     QApplication app(argc, argv);
     return orvane::runApplication(app);
 }

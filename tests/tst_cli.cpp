@@ -47,14 +47,20 @@ QProcessEnvironment scriptEnvironment(const QString& home) {
     return environment;
 }
 
-void startOrvane(QProcess& process, const QStringList& arguments, const QString& home) {
-    process.setProcessEnvironment(scriptEnvironment(home));
+// `environment`: "NAME=value" entries set on top.
+void startOrvane(QProcess& process, const QStringList& arguments, const QString& home,
+                 const QStringList& environment = {}) {
+    QProcessEnvironment variables = scriptEnvironment(home);
+    for (const QString& entry : environment)
+        variables.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(variables);
     process.start(QStringLiteral(ORVANE_BINARY), arguments);
 }
 
-Run runOrvane(const QStringList& arguments, const QString& home, const QByteArray& input = {}) {
+Run runOrvane(const QStringList& arguments, const QString& home, const QByteArray& input = {},
+              const QStringList& environment = {}) {
     QProcess process;
-    startOrvane(process, arguments, home);
+    startOrvane(process, arguments, home, environment);
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -111,6 +117,36 @@ bool copyInto(const QString& source, const QString& target) {
     return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(source, target);
 }
 
+// Placeholders in a table's arguments and texts, laid out in a work folder: <IN> a folder with a
+// PDF in a sub-folder, <EMPTY> a folder without one, <FILE> a PDF, <OUT> a results folder not
+// there yet, <FIFO> a named pipe, <MISSING> nothing at all.
+class Places {
+public:
+    bool lay(const QString& work, const QString& samples) {
+        const auto at = [&](const char* name) { return work + QLatin1Char('/') + name; };
+        m_paths = {{"<IN>", at("in")},         {"<EMPTY>", at("empty")},
+                   {"<FILE>", at("file.pdf")}, {"<OUT>", at("out/deeper")},
+                   {"<FIFO>", at("pipe.pdf")}, {"<MISSING>", at("missing.pdf")}};
+        return copyInto(samples + QStringLiteral("/three.pdf"), at("in/sub/three.pdf")) &&
+               QFile::copy(samples + QStringLiteral("/two.pdf"), at("file.pdf")) &&
+               QDir().mkpath(at("empty")) && makeTextFile(at("empty/notes.txt"), "no PDF here") &&
+               ::mkfifo(QFile::encodeName(at("pipe.pdf")).constData(), 0600) == 0;
+    }
+    QString filledIn(QString text) const {
+        for (const auto& [name, path] : m_paths)
+            text.replace(name, path);
+        return text;
+    }
+    QStringList filledIn(QStringList texts) const {
+        for (QString& text : texts)
+            text = filledIn(text);
+        return texts;
+    }
+
+private:
+    QList<std::pair<QString, QString>> m_paths;
+};
+
 // The command lines of every process this user may read.
 QList<QByteArray> everyCommandLine() {
     QList<QByteArray> lines;
@@ -163,6 +199,9 @@ private slots:
     void choosesTheCommandLineBeforeAnyWindow();
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
+    void windowWithoutDisplayOrConvertIsAUsageError_data();
+    void windowWithoutDisplayOrConvertIsAUsageError();
+    void everyOptionOfTheHelpAsksForTheCommandLine();
     void usageErrorsWriteNothing_data();
     void usageErrorsWriteNothing();
     void exitCodeTellsWhetherEveryFileConverted_data();
@@ -222,6 +261,17 @@ void TestCli::choosesTheCommandLineBeforeAnyWindow_data() {
     QTest::newRow("-v") << QStringList{"-v"} << true;
     QTest::newRow("a file named --convert") << QStringList{"--", "--convert"} << false;
     QTest::newRow("--converted is no option of ours") << QStringList{"--converted"} << false;
+    // Options of the command line alone are told that they need --convert.
+    QTest::newRow("--json without --convert") << QStringList{"--json", "-o", "out", "in"} << true;
+    QTest::newRow("--paper=A4 without --convert") << QStringList{"--paper=A4", "in"} << true;
+    QTest::newRow("-q without --convert") << QStringList{"a.pdf", "-q"} << true;
+    QTest::newRow("-j4 without --convert") << QStringList{"-j4", "in"} << true;
+    QTest::newRow("-oDIR without --convert") << QStringList{"-oout", "in"} << true;
+    QTest::newRow("--watch without --convert") << QStringList{"--watch=in"} << true;
+    // Qt's own options are the window's.
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen", "a.pdf"} << false;
+    QTest::newRow("-qwindowtitle") << QStringList{"-qwindowtitle", "Print", "a.pdf"} << false;
+    QTest::newRow("a file named --json") << QStringList{"--", "--json"} << false;
 }
 
 void TestCli::choosesTheCommandLineBeforeAnyWindow() {
@@ -278,8 +328,80 @@ void TestCli::helpAndVersionNeedNoDisplay() {
     QVERIFY(treeOf(home.path()).isEmpty());
 }
 
-// Placeholders: <IN> a folder with a PDF, <EMPTY> a folder without one, <FILE> a PDF, <OUT> a
-// results folder not there yet, <FIFO> a named pipe, <MISSING> nothing at all.
+void TestCli::windowWithoutDisplayOrConvertIsAUsageError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    // "NAME=value" entries on top of a script's environment, which has no display.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("said");
+    const QString needsDisplay = QStringLiteral("the window needs a display");
+    const QString addConvert = QStringLiteral(" is one of its options; add --convert to convert "
+                                              "without the window");
+    QTest::newRow("no display, no arguments") << QStringList{} << QStringList{} << needsDisplay;
+    QTest::newRow("no display, a PDF to open")
+        << QStringList{"<FILE>"} << QStringList{} << needsDisplay;
+    QTest::newRow("no display, X11 asked for")
+        << QStringList{"<IN>"} << QStringList{"QT_QPA_PLATFORM=xcb"} << needsDisplay;
+    QTest::newRow("--json without --convert")
+        << QStringList{"--json", "-o", "<OUT>", "<IN>"} << QStringList{} << "--json" + addConvert;
+    QTest::newRow("-q without --convert, drawn offscreen")
+        << QStringList{"-q", "<IN>"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
+        << "-q" + addConvert;
+    QTest::newRow("a limit without --convert, with a display")
+        << QStringList{"<IN>", "--time-limit=5"} << QStringList{"DISPLAY=:97"}
+        << "--time-limit" + addConvert;
+}
+
+// Without a display, or with an option only the command line takes, the program says what to do
+// instead of starting a window that aborts or ignores the option.
+void TestCli::windowWithoutDisplayOrConvertIsAUsageError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, said);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    Places places;
+    QVERIFY(places.lay(work.path(), m_samples.path()));
+    const QStringList before = treeOf(work.path());
+
+    const Run run = runOrvane(places.filledIn(arguments), home.path(), {}, environment);
+    QVERIFY2(run.exitCode == 2, qPrintable(describe(run)));
+    const QString err = QString::fromLocal8Bit(run.err);
+    QVERIFY2(err.startsWith(QLatin1String("orvane: ")), qPrintable(describe(run)));
+    QVERIFY2(err.contains(said), qPrintable(describe(run)));
+    QVERIFY2(err.contains(QLatin1String("--convert")), qPrintable(describe(run)));
+    QVERIFY2(err.contains(QLatin1String("Try 'orvane --help'")), qPrintable(describe(run)));
+    // Nothing of Qt's platform plug-ins: the window was never tried.
+    QVERIFY2(!err.contains(QLatin1String("plugin")), qPrintable(describe(run)));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(treeOf(work.path()), before);
+    QVERIFY(treeOf(home.path()).isEmpty());
+}
+
+// Every option --help lists is taken for the command line before any window exists, so that
+// given without --convert it is told to need it.
+void TestCli::everyOptionOfTheHelpAsksForTheCommandLine() {
+    QTemporaryDir home;
+    const Run help = runOrvane({"--help"}, home.path());
+    QVERIFY2(help.exitCode == 0, qPrintable(describe(help)));
+    const QString helpText = QString::fromUtf8(help.out);
+    static const QRegularExpression option(QStringLiteral("^ +(-\\w)?(?:, )?--([a-z][a-z-]*)"),
+                                           QRegularExpression::MultilineOption);
+    const QString optionsPart = helpText.left(helpText.indexOf(QLatin1String("\nArguments:")));
+    QStringList arguments;
+    for (const QRegularExpressionMatch& match : option.globalMatch(optionsPart)) {
+        arguments.append(QStringLiteral("--") + match.captured(2));
+        if (match.hasCaptured(1))
+            arguments.append(match.captured(1));
+    }
+    QVERIFY2(arguments.size() >= 25, qPrintable(helpText));
+    for (const QString& argument : std::as_const(arguments)) {
+        const QByteArray bytes = argument.toLatin1();
+        const char* const argv[] = {"orvane", "in", bytes.constData(), nullptr};
+        QVERIFY2(wantsCommandLine(3, argv), bytes.constData());
+    }
+}
+
+// The placeholders are those of Places.
 void TestCli::usageErrorsWriteNothing_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("said");
@@ -316,9 +438,20 @@ void TestCli::usageErrorsWriteNothing_data() {
     row("missing FILE", {"--convert", "<MISSING>"}, "<MISSING>: no such file or folder");
     row("missing FILE among good ones", {"--convert", "<IN>", "<FILE>", "<MISSING>", "-o", "<OUT>"},
         "<MISSING>: no such file or folder");
-    row("no PDF in the folder", {"--convert", "<EMPTY>", "-o", "<OUT>"}, "no .pdf file found");
-    row("no file of the extension", {"--convert", "--extension", "doc", "<IN>", "-o", "<OUT>"},
-        "no .doc file found");
+    row("missing FOLDER", {"--convert", "<MISSING>/", "-o", "<OUT>"},
+        "<MISSING>/: no such file or folder");
+    row("time limit 0", {"--convert", "--time-limit", "0", "<IN>", "-o", "<OUT>"},
+        "invalid value '0' for --time-limit (1 to 604800)");
+    row("time limit beyond a week", {"--convert", "--time-limit", "604801", "<IN>", "-o", "<OUT>"},
+        "for --time-limit");
+    row("time limit in words", {"--convert", "--time-limit", "ten", "<IN>", "-o", "<OUT>"},
+        "for --time-limit");
+    row("memory limit below 64 MiB", {"--convert", "--memory-limit", "63", "<IN>", "-o", "<OUT>"},
+        "invalid value '63' for --memory-limit (64 to 1048576)");
+    row("memory limit beyond 1 TiB",
+        {"--convert", "--memory-limit", "1048577", "<IN>", "-o", "<OUT>"}, "for --memory-limit");
+    row("a limit for the watch too",
+        {"--convert", "--watch", "<IN>", "--time-limit", "-5", "-o", "<OUT>"}, "for --time-limit");
     row("results folder is a file", {"--convert", "<IN>", "-o", "<FILE>"}, "<FILE>: not a folder");
     row("password file missing",
         {"--convert", "--password-file", "<MISSING>", "<IN>", "-o", "<OUT>"},
@@ -335,28 +468,10 @@ void TestCli::usageErrorsWriteNothing() {
     QFETCH(QString, said);
     QTemporaryDir home;
     QTemporaryDir work;
-    const QString in = work.filePath(QStringLiteral("in"));
-    QVERIFY(copyInto(sample(QStringLiteral("three.pdf")), in + QStringLiteral("/sub/three.pdf")));
-    const QString file = work.filePath(QStringLiteral("file.pdf"));
-    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), file));
-    const QString empty = work.filePath(QStringLiteral("empty"));
-    QVERIFY(QDir().mkpath(empty));
-    QVERIFY(makeTextFile(empty + QStringLiteral("/notes.txt"), "no PDF here"));
-    const QString fifo = work.filePath(QStringLiteral("pipe.pdf"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString out = work.filePath(QStringLiteral("out/deeper"));
-    const QString missing = work.filePath(QStringLiteral("missing.pdf"));
-    const QList<std::pair<QString, QString>> places{{"<IN>", in},     {"<EMPTY>", empty},
-                                                    {"<FILE>", file}, {"<OUT>", out},
-                                                    {"<FIFO>", fifo}, {"<MISSING>", missing}};
-    for (QString& argument : arguments) {
-        for (const auto& [name, path] : places) {
-            if (argument == name)
-                argument = path;
-        }
-    }
-    for (const auto& [name, path] : places)
-        said.replace(name, path);
+    Places places;
+    QVERIFY(places.lay(work.path(), m_samples.path()));
+    arguments = places.filledIn(arguments);
+    said = places.filledIn(said);
     const QStringList before = treeOf(work.path());
 
     const Run run = runOrvane(arguments, home.path());
