@@ -1,4 +1,5 @@
 #include "app/cli/CommandLine.h"
+#include "support/FolderTree.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
 #include "support/PseudoTerminal.h"
@@ -204,10 +205,18 @@ private slots:
     void everyOptionOfTheHelpAsksForTheCommandLine();
     void usageErrorsWriteNothing_data();
     void usageErrorsWriteNothing();
+    void emptyFoldersAreNoError_data();
+    void emptyFoldersAreNoError();
+    void optionsWithoutEffectAreWarned_data();
+    void optionsWithoutEffectAreWarned();
     void exitCodeTellsWhetherEveryFileConverted_data();
     void exitCodeTellsWhetherEveryFileConverted();
     void jsonTellsEachFileInListOrder_data();
     void jsonTellsEachFileInListOrder();
+    void progressNamesEachFileAsFound_data();
+    void progressNamesEachFileAsFound();
+    void specialFilesInFoldersAreTold_data();
+    void specialFilesInFoldersAreTold();
     void passwordFileOpensProtectedFiles_data();
     void passwordFileOpensProtectedFiles();
     void passwordIsOnNoCommandLine_data();
@@ -484,6 +493,71 @@ void TestCli::usageErrorsWriteNothing() {
     QVERIFY(treeOf(home.path()).isEmpty());
 }
 
+void TestCli::emptyFoldersAreNoError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said"); // all of standard error
+    QTest::newRow("no PDF in the folder") << QStringList{"--convert", "<EMPTY>", "-o", "<OUT>"}
+                                          << "orvane: no .pdf file found; nothing to convert\n";
+    QTest::newRow("no file of the extension")
+        << QStringList{"--convert", "--extension", "doc", "<IN>", "-o", "<OUT>"}
+        << "orvane: no .doc file found; nothing to convert\n";
+    QTest::newRow("two empty folders, JSON")
+        << QStringList{"--convert", "--json", "<EMPTY>", "<EMPTY>/", "-o", "<OUT>"}
+        << "orvane: no .pdf file found; nothing to convert\n";
+    QTest::newRow("quiet") << QStringList{"--convert", "-q", "<EMPTY>", "-o", "<OUT>"} << "";
+}
+
+// A folder with nothing to convert is a normal night for a scheduled job: a note, exit 0, and
+// nothing written, not even the results folder.
+void TestCli::emptyFoldersAreNoError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    Places places;
+    QVERIFY(places.lay(work.path(), m_samples.path()));
+    const QStringList before = treeOf(work.path());
+
+    const Run run = runOrvane(places.filledIn(arguments), home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QCOMPARE(QString::fromLocal8Bit(run.err), said);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(treeOf(work.path()), before);
+}
+
+void TestCli::optionsWithoutEffectAreWarned_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("warned");
+    const QString expand = QStringLiteral("--expand has no effect without a fixed --paper");
+    const QString noCenter = QStringLiteral("--no-center has no effect without a fixed --paper");
+    QTest::newRow("--expand, each page's own size")
+        << QStringList{"--expand"} << QStringList{expand};
+    QTest::newRow("--no-center, quiet")
+        << QStringList{"--no-center", "-q"} << QStringList{noCenter};
+    QTest::newRow("both") << QStringList{"--paper", "each", "--no-center", "--expand"}
+                          << QStringList{expand, noCenter};
+    QTest::newRow("--expand on A4") << QStringList{"--expand", "--paper", "A4"} << QStringList{};
+    QTest::newRow("--no-center on the first page's size")
+        << QStringList{"--no-center", "--paper", "match"} << QStringList{};
+}
+
+void TestCli::optionsWithoutEffectAreWarned() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, warned);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("two.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), source));
+
+    const Run run = runOrvane(QStringList{"--convert", source} + options, home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    const QString err = QString::fromLocal8Bit(run.err);
+    for (const QString& warning : warned)
+        QVERIFY2(err.contains(QStringLiteral("orvane: ") + warning), qPrintable(describe(run)));
+    QCOMPARE(err.count(QLatin1String("no effect")), warned.size());
+    QCOMPARE(postScriptPageCount(work.filePath(QStringLiteral("two.ps"))), 2);
+}
+
 void TestCli::exitCodeTellsWhetherEveryFileConverted_data() {
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QStringList>("options");
@@ -497,8 +571,7 @@ void TestCli::exitCodeTellsWhetherEveryFileConverted_data() {
         << QStringList{"three.ps", "two.ps"};
     QTest::newRow("one corrupt among good ones")
         << QStringList{"three.pdf", "corrupt.pdf", "two.pdf"} << QStringList{} << 1
-        << QStringList{"1/3 three.pdf: converted",
-                       "2/3 corrupt.pdf: FAILED: ", "orvane: CORRUPT: ", "3/3 two.pdf: converted",
+        << QStringList{"1/3 three.pdf: converted", "orvane: CORRUPT: ", "3/3 two.pdf: converted",
                        "2 of 3 files converted, 1 failed."}
         << QStringList{"three.ps", "two.ps"};
     QTest::newRow("quiet still tells the failure")
@@ -540,6 +613,9 @@ void TestCli::exitCodeTellsWhetherEveryFileConverted() {
         // In the order given.
         said = said.mid(at + 1);
     }
+    // A failure is told once, by its full path.
+    if (sources.contains("corrupt.pdf"))
+        QVERIFY2(run.err.count("corrupt.pdf") == 1, qPrintable(describe(run)));
     // Quiet: no progress and no summary, only the failures.
     if (options.contains("-q") || options.contains("--quiet")) {
         for (const QString& line :
@@ -561,10 +637,13 @@ void TestCli::jsonTellsEachFileInListOrder_data() {
     QTest::newRow("PostScript, one failing, two at once")
         << QStringList{"three.pdf", "corrupt.pdf", "two.pdf"} << QStringList{"-j", "2"}
         << QList<bool>{true, false, true} << QList<int>{3, 0, 2}
-        << QStringList{"three.ps", "corrupt.ps", "two.ps"};
+        << QStringList{"three.ps", "", "two.ps"};
     QTest::newRow("PostScript, one at a time")
         << QStringList{"two.pdf", "three.pdf"} << QStringList{"-j", "1"} << QList<bool>{true, true}
         << QList<int>{2, 3} << QStringList{"two.ps", "three.ps"};
+    QTest::newRow("EPS, one failing")
+        << QStringList{"corrupt.pdf", "two.pdf"} << QStringList{"--eps"} << QList<bool>{false, true}
+        << QList<int>{0, 2} << QStringList{"", "two-1.eps|two-2.eps"};
     QTest::newRow("EPS: the page files")
         << QStringList{"three.pdf", "two.pdf"} << QStringList{"--eps"} << QList<bool>{true, true}
         << QList<int>{3, 2}
@@ -626,13 +705,136 @@ void TestCli::jsonTellsEachFileInListOrder() {
                 files.append(QDir(out).relativeFilePath(page.toString()));
             }
             QCOMPARE(files.join(QLatin1Char('|')), results.at(i));
+        } else if (!ok.at(i)) {
+            // A failed file has no result to name.
+            QVERIFY2(result.isNull(), qPrintable(where));
         } else {
             QVERIFY2(result.isString(), qPrintable(where));
             QCOMPARE(result.toString(), QDir(out).filePath(results.at(i)));
-            QCOMPARE(QFileInfo::exists(result.toString()), ok.at(i));
-            if (ok.at(i))
-                QCOMPARE(postScriptPageCount(result.toString()), pages.at(i));
+            QVERIFY(QFileInfo::exists(result.toString()));
+            QCOMPARE(postScriptPageCount(result.toString()), pages.at(i));
         }
+    }
+}
+
+void TestCli::progressNamesEachFileAsFound_data() {
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("a line per file") << false;
+    QTest::newRow("on a terminal") << true;
+}
+
+// A file found in a folder is named from that folder down, a numbered result by its name, and a
+// name with a line break stays on one line.
+void TestCli::progressNamesEachFileAsFound() {
+    QFETCH(bool, terminal);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    // Told apart by their pages, whichever of the two the folder lists first.
+    QVERIFY(copyInto(sample(QStringLiteral("three.pdf")), in + QStringLiteral("/a/r.pdf")));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/b/r.pdf")));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/odd\nname.pdf")));
+    const QString given = work.filePath(QStringLiteral("given.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), given));
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QStringList arguments{"--convert", "-o", out, in, given};
+
+    QByteArray said;
+    if (terminal) {
+        PseudoTerminal screen;
+        QVERIFY(screen.start(QStringLiteral(ORVANE_BINARY), arguments,
+                             scriptEnvironment(home.path()).toStringList()));
+        QCOMPARE(screen.waitForEnd(), 0);
+        said = screen.shown();
+    } else {
+        const Run run = runOrvane(arguments, home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        said = run.err;
+    }
+    QCOMPARE(filesOf(out), (QStringList{"given.ps", "odd\nname.ps", "r (2).ps", "r.ps"}));
+    const bool aNumbered = postScriptPageCount(out + QStringLiteral("/r (2).ps")) == 3;
+    const QString numbered = QStringLiteral(" → r (2).ps");
+    const QStringList names{QStringLiteral("a/r.pdf") + (aNumbered ? numbered : QString()),
+                            QStringLiteral("b/r.pdf") + (aNumbered ? QString() : numbered),
+                            QStringLiteral("odd\\x0aname.pdf"), QStringLiteral("given.pdf")};
+    const QString text = QString::fromUtf8(said);
+    for (const QString& name : names) {
+        // Per file "n/4 NAME", drawn as it starts on a terminal, with its end elsewhere.
+        const QRegularExpression line(
+            QStringLiteral("[1-4]/4 ") + QRegularExpression::escape(name) +
+            (terminal ? QStringLiteral("\r") : QStringLiteral(": converted\n")));
+        QVERIFY2(text.contains(line), qPrintable(name + QStringLiteral(" missing in:\n") + text));
+    }
+    QVERIFY2(!text.contains(QLatin1String("odd\n")), qPrintable(text));
+}
+
+void TestCli::specialFilesInFoldersAreTold_data() {
+    // Laid out in a folder "in": "fifo:x.pdf", "socket:x.pdf", "null:x.pdf" (a link to
+    // /dev/null), "pdf:x.pdf".
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("json");
+    // The entries told, left out.
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QStringList>("results");
+    const QStringList mixed{"pdf:a.pdf", "fifo:pipe.pdf", "socket:sub/sock.pdf", "null:null.pdf",
+                            "fifo:notes.txt"};
+    const QStringList special{"pipe.pdf", "sub/sock.pdf", "null.pdf"};
+    QTest::newRow("beside a PDF") << mixed << false << special << QStringList{"a.ps"};
+    QTest::newRow("beside a PDF, JSON") << mixed << true << special << QStringList{"a.ps"};
+    QTest::newRow("a named pipe alone")
+        << QStringList{"fifo:pipe.pdf"} << true << QStringList{"pipe.pdf"} << QStringList{};
+}
+
+// A FIFO, socket or device met in a folder is named, as a failure is, and never opened: the run
+// ends, with exit code 1.
+void TestCli::specialFilesInFoldersAreTold() {
+    QFETCH(QStringList, entries);
+    QFETCH(bool, json);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, results);
+    QTemporaryDir home;
+    FolderTree tree;
+    for (const QString& entry : std::as_const(entries)) {
+        const QString kind = entry.section(QLatin1Char(':'), 0, 0);
+        const QString name = QStringLiteral("in/") + entry.section(QLatin1Char(':'), 1);
+        QVERIFY(tree.folder(QFileInfo(name).path()));
+        if (kind == QLatin1String("pdf"))
+            QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), tree.path(name)));
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(tree.fifo(name));
+        else if (kind == QLatin1String("socket"))
+            QVERIFY(tree.socket(name));
+        else
+            QVERIFY(tree.link(QStringLiteral("/dev/null"), name));
+    }
+    const QString out = tree.path(QStringLiteral("out"));
+    QStringList arguments{"--convert", "-o", out, tree.path(QStringLiteral("in"))};
+    if (json)
+        arguments.append(QStringLiteral("--json"));
+
+    const Run run = runOrvane(arguments, home.path());
+    QVERIFY2(run.exitCode == 1, qPrintable(describe(run)));
+    const QString err = QString::fromLocal8Bit(run.err);
+    for (const QString& name : told) {
+        const QString path = tree.path(QStringLiteral("in/") + name);
+        QVERIFY2(err.contains(
+                     QStringLiteral("orvane: %1: skipped, as it is not a regular file").arg(path)),
+                 qPrintable(describe(run)));
+    }
+    QVERIFY2(!err.contains(QLatin1String("notes.txt")), qPrintable(describe(run)));
+    QCOMPARE(filesOf(out), results);
+    if (!json)
+        return;
+    QMap<QString, QJsonObject> records;
+    for (const QJsonObject& object : jsonLines(run.out))
+        records.insert(object.value("source").toString(), object);
+    QCOMPARE(records.size(), told.size() + results.size());
+    for (const QString& name : told) {
+        const QJsonObject record = records.value(tree.path(QStringLiteral("in/") + name));
+        QCOMPARE(record.value("ok"), QJsonValue(false));
+        QVERIFY(record.value("result").isNull());
+        QVERIFY(record.value("reason").toString().contains(QLatin1String("not a regular file")));
+        QCOMPARE(record.value("skipped"), QJsonValue(false));
     }
 }
 

@@ -40,12 +40,18 @@ QString helpText(const QCommandLineParser& parser) {
     const QString generated = parser.helpText();
     const qsizetype firstLineEnd = generated.indexOf(QLatin1Char('\n'));
     return kUsage + (firstLineEnd < 0 ? QStringLiteral("\n") : generated.mid(firstLineEnd)) +
-           QStringLiteral("\nExit codes:\n"
-                          "  0    every file converted or skipped; --watch: ended by Ctrl+C "
-                          "or SIGTERM\n"
-                          "  1    some files failed; --watch: the watched folder went away\n"
-                          "  2    usage error; nothing written\n"
-                          "  130  stopped by Ctrl+C (143: by SIGTERM); partial results removed\n");
+           QCoreApplication::translate(
+               "CommandLine",
+               "\nExit codes:\n"
+               "  0    every file converted or skipped, or no file to convert in the FOLDERs;\n"
+               "       --watch: ended by SIGINT (Ctrl+C), SIGTERM or SIGHUP\n"
+               "  1    some files failed or were left out (each is told);\n"
+               "       --watch: the watched folder went away or cannot be watched\n"
+               "  2    usage error, such as an unknown option or a missing FILE or FOLDER;\n"
+               "       nothing written\n"
+               "  129  stopped by SIGHUP; running converters ended, partial results removed\n"
+               "  130  stopped by SIGINT (Ctrl+C), likewise\n"
+               "  143  stopped by SIGTERM, likewise\n");
 }
 
 // A step of the engine that failed in a way no file's reason covers: told as the window's
@@ -237,22 +243,33 @@ int runCommandLine(QCoreApplication& app) {
     const SourceList list = collectSources(request, reportOnStandardError);
     if (!list.notRegular.isEmpty())
         return usageError(QStringLiteral("%1: not a regular file").arg(list.notRegular.first()));
-    if (list.sources.isEmpty())
-        return usageError(request.extension == QLatin1String("*")
-                              ? QStringLiteral("no file found")
-                              : QStringLiteral("no .%1 file found").arg(request.extension));
-    if (!request.outputFolder.isEmpty() && !QDir().mkpath(request.outputFolder)) {
+    if (!list.sources.isEmpty() && !request.outputFolder.isEmpty() &&
+        !QDir().mkpath(request.outputFolder)) {
         writeStandardError(
             QStringLiteral("orvane: %1: cannot make the folder\n").arg(request.outputFolder));
         return kUsageError;
     }
-    for (const QString& name : list.badNames)
-        writeStandardError(
-            QStringLiteral("orvane: %1: skipped, as its name is not valid UTF-8\n").arg(name));
 
     ConsoleRun run(converterPath(), planJobs(request, list), consoleStyle(request));
-    run.setFailedBefore(int(list.badNames.size()));
+    run.setRoots(list.roots);
     setUpBatch(run.batch(), request, password);
+    for (const QString& name : list.badNames)
+        run.leftOut(name, QStringLiteral("skipped, as its name is not valid UTF-8"));
+    for (const QString& path : list.notRegularInFolders)
+        run.leftOut(path, QCoreApplication::translate("CommandLine",
+                                                      "skipped, as it is not a regular file "
+                                                      "(a named pipe, socket or device)"));
+    // An empty folder is a normal night for a scheduled job, not a misuse.
+    if (list.sources.isEmpty()) {
+        if (!request.quiet)
+            writeStandardError(
+                (request.extension == QLatin1String("*")
+                     ? QCoreApplication::translate("CommandLine", "orvane: no file found")
+                     : QCoreApplication::translate("CommandLine", "orvane: no .%1 file found")
+                           .arg(request.extension)) +
+                QCoreApplication::translate("CommandLine", "; nothing to convert\n"));
+        return list.badNames.isEmpty() && list.notRegularInFolders.isEmpty() ? 0 : 1;
+    }
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &run, &ConsoleRun::stopBySignal);

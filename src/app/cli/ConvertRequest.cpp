@@ -116,7 +116,10 @@ void addConvertOptions(QCommandLineParser& parser) {
         {QStringLiteral("json"),
          QStringLiteral("Tell each file's end as one JSON object per line on standard output.")},
         {{QStringLiteral("q"), QStringLiteral("quiet")},
-         QStringLiteral("Show no progress; failures are still told.")},
+         QCoreApplication::translate("ConvertRequest",
+                                     "Show no progress, no counts at the end and no note about "
+                                     "an empty folder; failures, left-out files and warnings "
+                                     "are still told.")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
         {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")},
     });
