@@ -14,6 +14,9 @@ int main(int argc, char* argv[]) {
     if (orvane::wantsCommandLine(argc, argv)) {
         QCoreApplication app(argc, argv);
         code = orvane::runCommandLine(app);
+    } else if (!orvane::windowHasDisplay(argc, argv)) {
+        // Without a display, Qt would end in an abort that speaks of plug-ins.
+        return orvane::refuseWindowWithoutDisplay();
     } else {
         QApplication app(argc, argv);
         code = orvane::runApplication(app);

@@ -1,6 +1,8 @@
 #include "app/cli/CommandLine.h"
+#include "support/FolderTree.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
+#include "support/PseudoTerminal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,14 +48,20 @@ QProcessEnvironment scriptEnvironment(const QString& home) {
     return environment;
 }
 
-void startOrvane(QProcess& process, const QStringList& arguments, const QString& home) {
-    process.setProcessEnvironment(scriptEnvironment(home));
+// `environment`: "NAME=value" entries set on top.
+void startOrvane(QProcess& process, const QStringList& arguments, const QString& home,
+                 const QStringList& environment = {}) {
+    QProcessEnvironment variables = scriptEnvironment(home);
+    for (const QString& entry : environment)
+        variables.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(variables);
     process.start(QStringLiteral(ORVANE_BINARY), arguments);
 }
 
-Run runOrvane(const QStringList& arguments, const QString& home, const QByteArray& input = {}) {
+Run runOrvane(const QStringList& arguments, const QString& home, const QByteArray& input = {},
+              const QStringList& environment = {}) {
     QProcess process;
-    startOrvane(process, arguments, home);
+    startOrvane(process, arguments, home, environment);
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -110,6 +118,36 @@ bool copyInto(const QString& source, const QString& target) {
     return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(source, target);
 }
 
+// Placeholders in a table's arguments and texts, laid out in a work folder: <IN> a folder with a
+// PDF in a sub-folder, <EMPTY> a folder without one, <FILE> a PDF, <OUT> a results folder not
+// there yet, <FIFO> a named pipe, <MISSING> nothing at all.
+class Places {
+public:
+    bool lay(const QString& work, const QString& samples) {
+        const auto at = [&](const char* name) { return work + QLatin1Char('/') + name; };
+        m_paths = {{"<IN>", at("in")},         {"<EMPTY>", at("empty")},
+                   {"<FILE>", at("file.pdf")}, {"<OUT>", at("out/deeper")},
+                   {"<FIFO>", at("pipe.pdf")}, {"<MISSING>", at("missing.pdf")}};
+        return copyInto(samples + QStringLiteral("/three.pdf"), at("in/sub/three.pdf")) &&
+               QFile::copy(samples + QStringLiteral("/two.pdf"), at("file.pdf")) &&
+               QDir().mkpath(at("empty")) && makeTextFile(at("empty/notes.txt"), "no PDF here") &&
+               ::mkfifo(QFile::encodeName(at("pipe.pdf")).constData(), 0600) == 0;
+    }
+    QString filledIn(QString text) const {
+        for (const auto& [name, path] : m_paths)
+            text.replace(name, path);
+        return text;
+    }
+    QStringList filledIn(QStringList texts) const {
+        for (QString& text : texts)
+            text = filledIn(text);
+        return texts;
+    }
+
+private:
+    QList<std::pair<QString, QString>> m_paths;
+};
+
 // The command lines of every process this user may read.
 QList<QByteArray> everyCommandLine() {
     QList<QByteArray> lines;
@@ -162,21 +200,37 @@ private slots:
     void choosesTheCommandLineBeforeAnyWindow();
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
+    void windowWithoutDisplayOrConvertIsAUsageError_data();
+    void windowWithoutDisplayOrConvertIsAUsageError();
+    void everyOptionOfTheHelpAsksForTheCommandLine();
     void usageErrorsWriteNothing_data();
     void usageErrorsWriteNothing();
+    void emptyFoldersAreNoError_data();
+    void emptyFoldersAreNoError();
+    void optionsWithoutEffectAreWarned_data();
+    void optionsWithoutEffectAreWarned();
     void exitCodeTellsWhetherEveryFileConverted_data();
     void exitCodeTellsWhetherEveryFileConverted();
     void jsonTellsEachFileInListOrder_data();
     void jsonTellsEachFileInListOrder();
+    void progressNamesEachFileAsFound_data();
+    void progressNamesEachFileAsFound();
+    void specialFilesInFoldersAreTold_data();
+    void specialFilesInFoldersAreTold();
     void passwordFileOpensProtectedFiles_data();
     void passwordFileOpensProtectedFiles();
     void passwordIsOnNoCommandLine_data();
     void passwordIsOnNoCommandLine();
+    void passwordTypedOnATerminalIsNotShown_data();
+    void passwordTypedOnATerminalIsNotShown();
     void resultsGoWhereAsked_data();
     void resultsGoWhereAsked();
     void skippingExistingResultsResumesARun();
+    void numberedResultsTakeTheFirstFreeName_data();
+    void numberedResultsTakeTheFirstFreeName();
     void postScriptOptionsReachTheResult_data();
     void postScriptOptionsReachTheResult();
+    void limitsReachTheConverter();
     void signalEndsTheRunAndRemovesPartialResults_data();
     void signalEndsTheRunAndRemovesPartialResults();
 
@@ -216,6 +270,17 @@ void TestCli::choosesTheCommandLineBeforeAnyWindow_data() {
     QTest::newRow("-v") << QStringList{"-v"} << true;
     QTest::newRow("a file named --convert") << QStringList{"--", "--convert"} << false;
     QTest::newRow("--converted is no option of ours") << QStringList{"--converted"} << false;
+    // Options of the command line alone are told that they need --convert.
+    QTest::newRow("--json without --convert") << QStringList{"--json", "-o", "out", "in"} << true;
+    QTest::newRow("--paper=A4 without --convert") << QStringList{"--paper=A4", "in"} << true;
+    QTest::newRow("-q without --convert") << QStringList{"a.pdf", "-q"} << true;
+    QTest::newRow("-j4 without --convert") << QStringList{"-j4", "in"} << true;
+    QTest::newRow("-oDIR without --convert") << QStringList{"-oout", "in"} << true;
+    QTest::newRow("--watch without --convert") << QStringList{"--watch=in"} << true;
+    // Qt's own options are the window's.
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen", "a.pdf"} << false;
+    QTest::newRow("-qwindowtitle") << QStringList{"-qwindowtitle", "Print", "a.pdf"} << false;
+    QTest::newRow("a file named --json") << QStringList{"--", "--json"} << false;
 }
 
 void TestCli::choosesTheCommandLineBeforeAnyWindow() {
@@ -272,8 +337,80 @@ void TestCli::helpAndVersionNeedNoDisplay() {
     QVERIFY(treeOf(home.path()).isEmpty());
 }
 
-// Placeholders: <IN> a folder with a PDF, <EMPTY> a folder without one, <FILE> a PDF, <OUT> a
-// results folder not there yet, <FIFO> a named pipe, <MISSING> nothing at all.
+void TestCli::windowWithoutDisplayOrConvertIsAUsageError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    // "NAME=value" entries on top of a script's environment, which has no display.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("said");
+    const QString needsDisplay = QStringLiteral("the window needs a display");
+    const QString addConvert = QStringLiteral(" is one of its options; add --convert to convert "
+                                              "without the window");
+    QTest::newRow("no display, no arguments") << QStringList{} << QStringList{} << needsDisplay;
+    QTest::newRow("no display, a PDF to open")
+        << QStringList{"<FILE>"} << QStringList{} << needsDisplay;
+    QTest::newRow("no display, X11 asked for")
+        << QStringList{"<IN>"} << QStringList{"QT_QPA_PLATFORM=xcb"} << needsDisplay;
+    QTest::newRow("--json without --convert")
+        << QStringList{"--json", "-o", "<OUT>", "<IN>"} << QStringList{} << "--json" + addConvert;
+    QTest::newRow("-q without --convert, drawn offscreen")
+        << QStringList{"-q", "<IN>"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
+        << "-q" + addConvert;
+    QTest::newRow("a limit without --convert, with a display")
+        << QStringList{"<IN>", "--time-limit=5"} << QStringList{"DISPLAY=:97"}
+        << "--time-limit" + addConvert;
+}
+
+// Without a display, or with an option only the command line takes, the program says what to do
+// instead of starting a window that aborts or ignores the option.
+void TestCli::windowWithoutDisplayOrConvertIsAUsageError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, said);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    Places places;
+    QVERIFY(places.lay(work.path(), m_samples.path()));
+    const QStringList before = treeOf(work.path());
+
+    const Run run = runOrvane(places.filledIn(arguments), home.path(), {}, environment);
+    QVERIFY2(run.exitCode == 2, qPrintable(describe(run)));
+    const QString err = QString::fromLocal8Bit(run.err);
+    QVERIFY2(err.startsWith(QLatin1String("orvane: ")), qPrintable(describe(run)));
+    QVERIFY2(err.contains(said), qPrintable(describe(run)));
+    QVERIFY2(err.contains(QLatin1String("--convert")), qPrintable(describe(run)));
+    QVERIFY2(err.contains(QLatin1String("Try 'orvane --help'")), qPrintable(describe(run)));
+    // Nothing of Qt's platform plug-ins: the window was never tried.
+    QVERIFY2(!err.contains(QLatin1String("plugin")), qPrintable(describe(run)));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(treeOf(work.path()), before);
+    QVERIFY(treeOf(home.path()).isEmpty());
+}
+
+// Every option --help lists is taken for the command line before any window exists, so that
+// given without --convert it is told to need it.
+void TestCli::everyOptionOfTheHelpAsksForTheCommandLine() {
+    QTemporaryDir home;
+    const Run help = runOrvane({"--help"}, home.path());
+    QVERIFY2(help.exitCode == 0, qPrintable(describe(help)));
+    const QString helpText = QString::fromUtf8(help.out);
+    static const QRegularExpression option(QStringLiteral("^ +(-\\w)?(?:, )?--([a-z][a-z-]*)"),
+                                           QRegularExpression::MultilineOption);
+    const QString optionsPart = helpText.left(helpText.indexOf(QLatin1String("\nArguments:")));
+    QStringList arguments;
+    for (const QRegularExpressionMatch& match : option.globalMatch(optionsPart)) {
+        arguments.append(QStringLiteral("--") + match.captured(2));
+        if (match.hasCaptured(1))
+            arguments.append(match.captured(1));
+    }
+    QVERIFY2(arguments.size() >= 25, qPrintable(helpText));
+    for (const QString& argument : std::as_const(arguments)) {
+        const QByteArray bytes = argument.toLatin1();
+        const char* const argv[] = {"orvane", "in", bytes.constData(), nullptr};
+        QVERIFY2(wantsCommandLine(3, argv), bytes.constData());
+    }
+}
+
+// The placeholders are those of Places.
 void TestCli::usageErrorsWriteNothing_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("said");
@@ -310,9 +447,20 @@ void TestCli::usageErrorsWriteNothing_data() {
     row("missing FILE", {"--convert", "<MISSING>"}, "<MISSING>: no such file or folder");
     row("missing FILE among good ones", {"--convert", "<IN>", "<FILE>", "<MISSING>", "-o", "<OUT>"},
         "<MISSING>: no such file or folder");
-    row("no PDF in the folder", {"--convert", "<EMPTY>", "-o", "<OUT>"}, "no .pdf file found");
-    row("no file of the extension", {"--convert", "--extension", "doc", "<IN>", "-o", "<OUT>"},
-        "no .doc file found");
+    row("missing FOLDER", {"--convert", "<MISSING>/", "-o", "<OUT>"},
+        "<MISSING>/: no such file or folder");
+    row("time limit 0", {"--convert", "--time-limit", "0", "<IN>", "-o", "<OUT>"},
+        "invalid value '0' for --time-limit (1 to 604800)");
+    row("time limit beyond a week", {"--convert", "--time-limit", "604801", "<IN>", "-o", "<OUT>"},
+        "for --time-limit");
+    row("time limit in words", {"--convert", "--time-limit", "ten", "<IN>", "-o", "<OUT>"},
+        "for --time-limit");
+    row("memory limit below 64 MiB", {"--convert", "--memory-limit", "63", "<IN>", "-o", "<OUT>"},
+        "invalid value '63' for --memory-limit (64 to 1048576)");
+    row("memory limit beyond 1 TiB",
+        {"--convert", "--memory-limit", "1048577", "<IN>", "-o", "<OUT>"}, "for --memory-limit");
+    row("a limit for the watch too",
+        {"--convert", "--watch", "<IN>", "--time-limit", "-5", "-o", "<OUT>"}, "for --time-limit");
     row("results folder is a file", {"--convert", "<IN>", "-o", "<FILE>"}, "<FILE>: not a folder");
     row("password file missing",
         {"--convert", "--password-file", "<MISSING>", "<IN>", "-o", "<OUT>"},
@@ -329,28 +477,10 @@ void TestCli::usageErrorsWriteNothing() {
     QFETCH(QString, said);
     QTemporaryDir home;
     QTemporaryDir work;
-    const QString in = work.filePath(QStringLiteral("in"));
-    QVERIFY(copyInto(sample(QStringLiteral("three.pdf")), in + QStringLiteral("/sub/three.pdf")));
-    const QString file = work.filePath(QStringLiteral("file.pdf"));
-    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), file));
-    const QString empty = work.filePath(QStringLiteral("empty"));
-    QVERIFY(QDir().mkpath(empty));
-    QVERIFY(makeTextFile(empty + QStringLiteral("/notes.txt"), "no PDF here"));
-    const QString fifo = work.filePath(QStringLiteral("pipe.pdf"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString out = work.filePath(QStringLiteral("out/deeper"));
-    const QString missing = work.filePath(QStringLiteral("missing.pdf"));
-    const QList<std::pair<QString, QString>> places{{"<IN>", in},     {"<EMPTY>", empty},
-                                                    {"<FILE>", file}, {"<OUT>", out},
-                                                    {"<FIFO>", fifo}, {"<MISSING>", missing}};
-    for (QString& argument : arguments) {
-        for (const auto& [name, path] : places) {
-            if (argument == name)
-                argument = path;
-        }
-    }
-    for (const auto& [name, path] : places)
-        said.replace(name, path);
+    Places places;
+    QVERIFY(places.lay(work.path(), m_samples.path()));
+    arguments = places.filledIn(arguments);
+    said = places.filledIn(said);
     const QStringList before = treeOf(work.path());
 
     const Run run = runOrvane(arguments, home.path());
@@ -361,6 +491,71 @@ void TestCli::usageErrorsWriteNothing() {
     QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
     QCOMPARE(treeOf(work.path()), before);
     QVERIFY(treeOf(home.path()).isEmpty());
+}
+
+void TestCli::emptyFoldersAreNoError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said"); // all of standard error
+    QTest::newRow("no PDF in the folder") << QStringList{"--convert", "<EMPTY>", "-o", "<OUT>"}
+                                          << "orvane: no .pdf file found; nothing to convert\n";
+    QTest::newRow("no file of the extension")
+        << QStringList{"--convert", "--extension", "doc", "<IN>", "-o", "<OUT>"}
+        << "orvane: no .doc file found; nothing to convert\n";
+    QTest::newRow("two empty folders, JSON")
+        << QStringList{"--convert", "--json", "<EMPTY>", "<EMPTY>/", "-o", "<OUT>"}
+        << "orvane: no .pdf file found; nothing to convert\n";
+    QTest::newRow("quiet") << QStringList{"--convert", "-q", "<EMPTY>", "-o", "<OUT>"} << "";
+}
+
+// A folder with nothing to convert is a normal night for a scheduled job: a note, exit 0, and
+// nothing written, not even the results folder.
+void TestCli::emptyFoldersAreNoError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    Places places;
+    QVERIFY(places.lay(work.path(), m_samples.path()));
+    const QStringList before = treeOf(work.path());
+
+    const Run run = runOrvane(places.filledIn(arguments), home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QCOMPARE(QString::fromLocal8Bit(run.err), said);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(treeOf(work.path()), before);
+}
+
+void TestCli::optionsWithoutEffectAreWarned_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("warned");
+    const QString expand = QStringLiteral("--expand has no effect without a fixed --paper");
+    const QString noCenter = QStringLiteral("--no-center has no effect without a fixed --paper");
+    QTest::newRow("--expand, each page's own size")
+        << QStringList{"--expand"} << QStringList{expand};
+    QTest::newRow("--no-center, quiet")
+        << QStringList{"--no-center", "-q"} << QStringList{noCenter};
+    QTest::newRow("both") << QStringList{"--paper", "each", "--no-center", "--expand"}
+                          << QStringList{expand, noCenter};
+    QTest::newRow("--expand on A4") << QStringList{"--expand", "--paper", "A4"} << QStringList{};
+    QTest::newRow("--no-center on the first page's size")
+        << QStringList{"--no-center", "--paper", "match"} << QStringList{};
+}
+
+void TestCli::optionsWithoutEffectAreWarned() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, warned);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("two.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), source));
+
+    const Run run = runOrvane(QStringList{"--convert", source} + options, home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    const QString err = QString::fromLocal8Bit(run.err);
+    for (const QString& warning : warned)
+        QVERIFY2(err.contains(QStringLiteral("orvane: ") + warning), qPrintable(describe(run)));
+    QCOMPARE(err.count(QLatin1String("no effect")), warned.size());
+    QCOMPARE(postScriptPageCount(work.filePath(QStringLiteral("two.ps"))), 2);
 }
 
 void TestCli::exitCodeTellsWhetherEveryFileConverted_data() {
@@ -376,8 +571,7 @@ void TestCli::exitCodeTellsWhetherEveryFileConverted_data() {
         << QStringList{"three.ps", "two.ps"};
     QTest::newRow("one corrupt among good ones")
         << QStringList{"three.pdf", "corrupt.pdf", "two.pdf"} << QStringList{} << 1
-        << QStringList{"1/3 three.pdf: converted",
-                       "2/3 corrupt.pdf: FAILED: ", "orvane: CORRUPT: ", "3/3 two.pdf: converted",
+        << QStringList{"1/3 three.pdf: converted", "orvane: CORRUPT: ", "3/3 two.pdf: converted",
                        "2 of 3 files converted, 1 failed."}
         << QStringList{"three.ps", "two.ps"};
     QTest::newRow("quiet still tells the failure")
@@ -419,6 +613,9 @@ void TestCli::exitCodeTellsWhetherEveryFileConverted() {
         // In the order given.
         said = said.mid(at + 1);
     }
+    // A failure is told once, by its full path.
+    if (sources.contains("corrupt.pdf"))
+        QVERIFY2(run.err.count("corrupt.pdf") == 1, qPrintable(describe(run)));
     // Quiet: no progress and no summary, only the failures.
     if (options.contains("-q") || options.contains("--quiet")) {
         for (const QString& line :
@@ -440,10 +637,13 @@ void TestCli::jsonTellsEachFileInListOrder_data() {
     QTest::newRow("PostScript, one failing, two at once")
         << QStringList{"three.pdf", "corrupt.pdf", "two.pdf"} << QStringList{"-j", "2"}
         << QList<bool>{true, false, true} << QList<int>{3, 0, 2}
-        << QStringList{"three.ps", "corrupt.ps", "two.ps"};
+        << QStringList{"three.ps", "", "two.ps"};
     QTest::newRow("PostScript, one at a time")
         << QStringList{"two.pdf", "three.pdf"} << QStringList{"-j", "1"} << QList<bool>{true, true}
         << QList<int>{2, 3} << QStringList{"two.ps", "three.ps"};
+    QTest::newRow("EPS, one failing")
+        << QStringList{"corrupt.pdf", "two.pdf"} << QStringList{"--eps"} << QList<bool>{false, true}
+        << QList<int>{0, 2} << QStringList{"", "two-1.eps|two-2.eps"};
     QTest::newRow("EPS: the page files")
         << QStringList{"three.pdf", "two.pdf"} << QStringList{"--eps"} << QList<bool>{true, true}
         << QList<int>{3, 2}
@@ -505,13 +705,136 @@ void TestCli::jsonTellsEachFileInListOrder() {
                 files.append(QDir(out).relativeFilePath(page.toString()));
             }
             QCOMPARE(files.join(QLatin1Char('|')), results.at(i));
+        } else if (!ok.at(i)) {
+            // A failed file has no result to name.
+            QVERIFY2(result.isNull(), qPrintable(where));
         } else {
             QVERIFY2(result.isString(), qPrintable(where));
             QCOMPARE(result.toString(), QDir(out).filePath(results.at(i)));
-            QCOMPARE(QFileInfo::exists(result.toString()), ok.at(i));
-            if (ok.at(i))
-                QCOMPARE(postScriptPageCount(result.toString()), pages.at(i));
+            QVERIFY(QFileInfo::exists(result.toString()));
+            QCOMPARE(postScriptPageCount(result.toString()), pages.at(i));
         }
+    }
+}
+
+void TestCli::progressNamesEachFileAsFound_data() {
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("a line per file") << false;
+    QTest::newRow("on a terminal") << true;
+}
+
+// A file found in a folder is named from that folder down, a numbered result by its name, and a
+// name with a line break stays on one line.
+void TestCli::progressNamesEachFileAsFound() {
+    QFETCH(bool, terminal);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    // Told apart by their pages, whichever of the two the folder lists first.
+    QVERIFY(copyInto(sample(QStringLiteral("three.pdf")), in + QStringLiteral("/a/r.pdf")));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/b/r.pdf")));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/odd\nname.pdf")));
+    const QString given = work.filePath(QStringLiteral("given.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), given));
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QStringList arguments{"--convert", "-o", out, in, given};
+
+    QByteArray said;
+    if (terminal) {
+        PseudoTerminal screen;
+        QVERIFY(screen.start(QStringLiteral(ORVANE_BINARY), arguments,
+                             scriptEnvironment(home.path()).toStringList()));
+        QCOMPARE(screen.waitForEnd(), 0);
+        said = screen.shown();
+    } else {
+        const Run run = runOrvane(arguments, home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+        said = run.err;
+    }
+    QCOMPARE(filesOf(out), (QStringList{"given.ps", "odd\nname.ps", "r (2).ps", "r.ps"}));
+    const bool aNumbered = postScriptPageCount(out + QStringLiteral("/r (2).ps")) == 3;
+    const QString numbered = QStringLiteral(" → r (2).ps");
+    const QStringList names{QStringLiteral("a/r.pdf") + (aNumbered ? numbered : QString()),
+                            QStringLiteral("b/r.pdf") + (aNumbered ? QString() : numbered),
+                            QStringLiteral("odd\\x0aname.pdf"), QStringLiteral("given.pdf")};
+    const QString text = QString::fromUtf8(said);
+    for (const QString& name : names) {
+        // Per file "n/4 NAME", drawn as it starts on a terminal, with its end elsewhere.
+        const QRegularExpression line(
+            QStringLiteral("[1-4]/4 ") + QRegularExpression::escape(name) +
+            (terminal ? QStringLiteral("\r") : QStringLiteral(": converted\n")));
+        QVERIFY2(text.contains(line), qPrintable(name + QStringLiteral(" missing in:\n") + text));
+    }
+    QVERIFY2(!text.contains(QLatin1String("odd\n")), qPrintable(text));
+}
+
+void TestCli::specialFilesInFoldersAreTold_data() {
+    // Laid out in a folder "in": "fifo:x.pdf", "socket:x.pdf", "null:x.pdf" (a link to
+    // /dev/null), "pdf:x.pdf".
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("json");
+    // The entries told, left out.
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QStringList>("results");
+    const QStringList mixed{"pdf:a.pdf", "fifo:pipe.pdf", "socket:sub/sock.pdf", "null:null.pdf",
+                            "fifo:notes.txt"};
+    const QStringList special{"pipe.pdf", "sub/sock.pdf", "null.pdf"};
+    QTest::newRow("beside a PDF") << mixed << false << special << QStringList{"a.ps"};
+    QTest::newRow("beside a PDF, JSON") << mixed << true << special << QStringList{"a.ps"};
+    QTest::newRow("a named pipe alone")
+        << QStringList{"fifo:pipe.pdf"} << true << QStringList{"pipe.pdf"} << QStringList{};
+}
+
+// A FIFO, socket or device met in a folder is named, as a failure is, and never opened: the run
+// ends, with exit code 1.
+void TestCli::specialFilesInFoldersAreTold() {
+    QFETCH(QStringList, entries);
+    QFETCH(bool, json);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, results);
+    QTemporaryDir home;
+    FolderTree tree;
+    for (const QString& entry : std::as_const(entries)) {
+        const QString kind = entry.section(QLatin1Char(':'), 0, 0);
+        const QString name = QStringLiteral("in/") + entry.section(QLatin1Char(':'), 1);
+        QVERIFY(tree.folder(QFileInfo(name).path()));
+        if (kind == QLatin1String("pdf"))
+            QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), tree.path(name)));
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(tree.fifo(name));
+        else if (kind == QLatin1String("socket"))
+            QVERIFY(tree.socket(name));
+        else
+            QVERIFY(tree.link(QStringLiteral("/dev/null"), name));
+    }
+    const QString out = tree.path(QStringLiteral("out"));
+    QStringList arguments{"--convert", "-o", out, tree.path(QStringLiteral("in"))};
+    if (json)
+        arguments.append(QStringLiteral("--json"));
+
+    const Run run = runOrvane(arguments, home.path());
+    QVERIFY2(run.exitCode == 1, qPrintable(describe(run)));
+    const QString err = QString::fromLocal8Bit(run.err);
+    for (const QString& name : told) {
+        const QString path = tree.path(QStringLiteral("in/") + name);
+        QVERIFY2(err.contains(
+                     QStringLiteral("orvane: %1: skipped, as it is not a regular file").arg(path)),
+                 qPrintable(describe(run)));
+    }
+    QVERIFY2(!err.contains(QLatin1String("notes.txt")), qPrintable(describe(run)));
+    QCOMPARE(filesOf(out), results);
+    if (!json)
+        return;
+    QMap<QString, QJsonObject> records;
+    for (const QJsonObject& object : jsonLines(run.out))
+        records.insert(object.value("source").toString(), object);
+    QCOMPARE(records.size(), told.size() + results.size());
+    for (const QString& name : told) {
+        const QJsonObject record = records.value(tree.path(QStringLiteral("in/") + name));
+        QCOMPARE(record.value("ok"), QJsonValue(false));
+        QVERIFY(record.value("result").isNull());
+        QVERIFY(record.value("reason").toString().contains(QLatin1String("not a regular file")));
+        QCOMPARE(record.value("skipped"), QJsonValue(false));
     }
 }
 
@@ -564,6 +887,8 @@ void TestCli::passwordFileOpensProtectedFiles() {
     QVERIFY2(!talksOfDisplay(run.err), qPrintable(describe(run)));
     QVERIFY(!run.out.contains(kPassword.toUtf8()));
     QVERIFY(!run.err.contains(kPassword.toUtf8()));
+    // Read from a pipe or a file, nobody is asked.
+    QVERIFY2(!run.err.contains("Password:"), qPrintable(describe(run)));
     const QList<QJsonObject> objects = jsonLines(run.out);
     QCOMPARE(objects.size(), 2);
     QCOMPARE(objects.at(0).value("ok").toBool(), exitCode == 0);
@@ -625,6 +950,58 @@ void TestCli::passwordIsOnNoCommandLine() {
     QCOMPARE(process.exitCode(), int(SIGTERM));
     QVERIFY(!process.readAllStandardError().contains(kPassword.toUtf8()));
     QCOMPARE(filesOf(out), QStringList{});
+}
+
+void TestCli::passwordTypedOnATerminalIsNotShown_data() {
+    QTest::addColumn<QByteArray>("typed");
+    // How the prompt ends: "enter", "ctrl+c", "ctrl+d" or a signal's number sent to the program.
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("exitCode");
+    const QByteArray someOfIt = kPassword.left(7).toUtf8();
+    QTest::newRow("typed, then Enter") << kPassword.toUtf8() << "enter" << 0;
+    QTest::newRow("Ctrl+C while typing") << someOfIt << "ctrl+c" << 130;
+    QTest::newRow("SIGTERM while typing") << someOfIt << QString::number(SIGTERM) << 143;
+    QTest::newRow("the terminal hangs up while typing")
+        << someOfIt << QString::number(SIGHUP) << 129;
+    // An empty password: the protected file fails.
+    QTest::newRow("Ctrl+D") << QByteArray() << "ctrl+d" << 1;
+}
+
+// Typed on a terminal, the password is asked for on standard error and never shown, and the
+// terminal shows what is typed again however the program ends.
+void TestCli::passwordTypedOnATerminalIsNotShown() {
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, end);
+    QFETCH(int, exitCode);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("secret.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("secret.pdf")), source));
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    PseudoTerminal screen;
+    QVERIFY(screen.start(QStringLiteral(ORVANE_BINARY),
+                         {"--convert", "--password-file", "-", "-o", out, source},
+                         scriptEnvironment(home.path()).toStringList()));
+    QVERIFY2(screen.waitForShown("Password: "), screen.shown().constData());
+    QVERIFY(!screen.echoes());
+    QVERIFY(screen.type(typed));
+    if (end == QLatin1String("enter"))
+        QVERIFY(screen.type("\r"));
+    else if (end == QLatin1String("ctrl+c"))
+        QVERIFY(screen.type("\x03"));
+    else if (end == QLatin1String("ctrl+d"))
+        QVERIFY(screen.type("\x04"));
+    else
+        QCOMPARE(::kill(screen.pid(), end.toInt()), 0);
+    QCOMPARE(screen.waitForEnd(), exitCode);
+
+    QVERIFY2(screen.echoes(), "the terminal was left without echo");
+    QVERIFY2(!screen.shown().contains(kPassword.left(3).toUtf8()), screen.shown().constData());
+    if (exitCode == 0)
+        QCOMPARE(postScriptPageCount(out + QStringLiteral("/secret.ps")), 3);
+    else
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/secret.ps")));
 }
 
 void TestCli::resultsGoWhereAsked_data() {
@@ -726,6 +1103,65 @@ void TestCli::skippingExistingResultsResumesARun() {
     QCOMPARE(filesOf(out), (QStringList{"three.ps", "two.ps"}));
 }
 
+void TestCli::numberedResultsTakeTheFirstFreeName_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("firstRun");
+    // What the second run adds.
+    QTest::addColumn<QStringList>("secondRun");
+    QTest::newRow("PostScript") << QStringList{} << QStringList{"r (2).ps", "r.ps"}
+                                << QStringList{"r (3).ps", "r (4).ps"};
+    QTest::newRow("PostScript, two at once")
+        << QStringList{"-j", "2"} << QStringList{"r (2).ps", "r.ps"}
+        << QStringList{"r (3).ps", "r (4).ps"};
+    QTest::newRow("EPS") << QStringList{"--eps"}
+                         << QStringList{"r (2)-1.eps", "r (2)-2.eps", "r-1.eps", "r-2.eps"}
+                         << QStringList{"r (3)-1.eps", "r (3)-2.eps", "r (4)-1.eps", "r (4)-2.eps"};
+    QTest::newRow("tree kept") << QStringList{"--keep-tree"} << QStringList{"one/r.ps", "two/r.ps"}
+                               << QStringList{"one/r (2).ps", "two/r (2).ps"};
+}
+
+// One name from two folders, numbered, converted twice into one results folder: every new result
+// takes the first free number, and nothing of the first run changes.
+void TestCli::numberedResultsTakeTheFirstFreeName() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, firstRun);
+    QFETCH(QStringList, secondRun);
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/one/r.pdf")));
+    QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/two/r.pdf")));
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QStringList arguments =
+        QStringList{"--convert", "--existing", "number", "--json", "-o", out, in} + options;
+
+    const Run first = runOrvane(arguments, home.path());
+    QVERIFY2(first.exitCode == 0, qPrintable(describe(first)));
+    QCOMPARE(filesOf(out), firstRun);
+    QMap<QString, QByteArray> before;
+    for (const QString& file : firstRun)
+        before.insert(file, contents(QDir(out).filePath(file)));
+
+    const Run second = runOrvane(arguments, home.path());
+    QVERIFY2(second.exitCode == 0, qPrintable(describe(second)));
+    QStringList expected = firstRun + secondRun;
+    expected.sort();
+    QCOMPARE(filesOf(out), expected);
+    for (const QString& file : firstRun)
+        QCOMPARE(contents(QDir(out).filePath(file)), before.value(file));
+    // Each file's record names where its result went.
+    QStringList told;
+    for (const QJsonObject& object : jsonLines(second.out)) {
+        const QJsonValue result = object.value("result");
+        for (const QJsonValue& each : result.isArray() ? result.toArray() : QJsonArray{result})
+            told.append(QDir(out).relativeFilePath(each.toString()));
+    }
+    told.sort();
+    QStringList added = secondRun;
+    added.sort();
+    QCOMPARE(told, added);
+}
+
 void TestCli::postScriptOptionsReachTheResult_data() {
     QTest::addColumn<QStringList>("options");
     // What the window last stored; it must not count.
@@ -778,6 +1214,50 @@ void TestCli::postScriptOptionsReachTheResult() {
     for (const QByteArray& text : expected)
         QVERIFY2(result.contains(text), text.constData());
     QCOMPARE(postScriptPageCount(work.filePath(QStringLiteral("three.ps"))), pages);
+}
+
+// The limits given reach the converter: its memory limit as the kernel holds it, its time limit
+// by the reason its file fails for. The converter here never ends: a script beside a copy of the
+// program, where the program looks for it.
+void TestCli::limitsReachTheConverter() {
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString program = work.filePath(QStringLiteral("program/orvane"));
+    QVERIFY(copyInto(QStringLiteral(ORVANE_BINARY), program));
+    const QString converter = work.filePath(QStringLiteral("program/pdftops"));
+    QVERIFY(makeTextFile(converter, "#!/bin/sh\nexec sleep 1000\n"));
+    for (const QString& file : {program, converter})
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString source = work.filePath(QStringLiteral("three.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("three.pdf")), source));
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    QProcess process;
+    process.setProcessEnvironment(scriptEnvironment(home.path()));
+    process.start(program, {"--convert", "--json", "--time-limit", "2", "--memory-limit", "3000",
+                            "-o", out, source});
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    const QByteArray bytes = QByteArray::number(qint64(3000) << 20);
+    QVERIFY2(waitUntil([&] {
+                 for (pid_t child : childrenOf(process.processId(), "sleep")) {
+                     for (const QByteArray& line :
+                          contents(QStringLiteral("/proc/%1/limits").arg(child)).split('\n'))
+                         if (line.startsWith("Max address space") && line.contains(bytes))
+                             return true;
+                 }
+                 return process.state() == QProcess::NotRunning;
+             }) &&
+                 process.state() == QProcess::Running,
+             "no converter with a memory limit of 3000 MiB");
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 1);
+    const QList<QJsonObject> objects = jsonLines(process.readAllStandardOutput());
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.at(0).value("reason").toString(),
+             QStringLiteral("The converter took longer than the time limit of 2 seconds."));
+    QCOMPARE(filesOf(out), QStringList{});
 }
 
 void TestCli::signalEndsTheRunAndRemovesPartialResults_data() {

@@ -77,6 +77,8 @@ private slots:
     void initTestCase();
     void planning_data();
     void planning();
+    void numberingPassesOverNamesOnDisk_data();
+    void numberingPassesOverNamesOnDisk();
     void numberedResults_data();
     void numberedResults();
     void stoppedRunNamesItsNumberedResults();
@@ -191,6 +193,46 @@ void TestCollisions::planning() {
     }
     // Nothing but the list decides.
     QCOMPARE(planResults(sources, results, Qt::CaseSensitivity(names)), plan);
+}
+
+void TestCollisions::numberingPassesOverNamesOnDisk_data() {
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("onDisk");
+    // Per file its result; " (list)" when an earlier file of the list took its plain name.
+    QTest::addColumn<QStringList>("expected");
+    const QStringList twoOfOneName{"/d/one/r.pdf", "/d/two/r.pdf"};
+    QTest::newRow("nothing on disk")
+        << twoOfOneName << QStringList{} << QStringList{"/o/r.ps", "/o/r (2).ps (list)"};
+    QTest::newRow("the plain name on disk")
+        << QStringList{"/d/r.pdf"} << QStringList{"/o/r.ps"} << QStringList{"/o/r (2).ps"};
+    QTest::newRow("a run before numbered them already")
+        << twoOfOneName << QStringList{"/o/r.ps", "/o/r (2).ps"}
+        << QStringList{"/o/r (3).ps", "/o/r (4).ps (list)"};
+    QTest::newRow("a gap is filled first") << twoOfOneName << QStringList{"/o/r.ps", "/o/r (3).ps"}
+                                           << QStringList{"/o/r (2).ps", "/o/r (4).ps (list)"};
+    QTest::newRow("another name on disk counts for nothing")
+        << twoOfOneName << QStringList{"/o/s.ps", "/o/r (5).ps"}
+        << QStringList{"/o/r.ps", "/o/r (2).ps (list)"};
+}
+
+// What stands on disk is passed over as what the list took is, so no result gets a number on top
+// of a number; the end box still names only the files an earlier file of the list pushed aside.
+void TestCollisions::numberingPassesOverNamesOnDisk() {
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, onDisk);
+    QFETCH(QStringList, expected);
+    QStringList results;
+    for (const QString& source : sources)
+        results.append(resultPath(source, SaveTarget::OutputFolder, QStringLiteral("/o")));
+    const QList<PlannedResult> plan =
+        planResults(sources, results, Qt::CaseSensitive,
+                    [&](const QString& result) { return onDisk.contains(result); });
+    QStringList lines;
+    for (const PlannedResult& planned : plan) {
+        QVERIFY(planned.refusal.isEmpty());
+        lines.append(planned.result + (planned.numbered ? QStringLiteral(" (list)") : QString()));
+    }
+    QCOMPARE(lines, expected);
 }
 
 // Results that would have one path get numbered names; each holds its own source's pages, the

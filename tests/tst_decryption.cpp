@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace orvane;
@@ -43,6 +44,8 @@ QString nameOf(Decryption::Result result) {
         return QStringLiteral("wrong password");
     case Decryption::Unreadable:
         return QStringLiteral("unreadable");
+    case Decryption::SystemError:
+        return QStringLiteral("system error");
     }
     return QStringLiteral("?");
 }
@@ -116,7 +119,8 @@ private slots:
     void opensEachKindOfFile_data();
     void opensEachKindOfFile();
     void readsTheSourceWhereverItsOffsetStands();
-    void aClosedDescriptorIsUnreadable();
+    void systemFailuresAreNotBlamedOnThePassword_data();
+    void systemFailuresAreNotBlamedOnThePassword();
     void theCaptureSeesWhatIsPrinted();
 
 private:
@@ -262,14 +266,42 @@ void TestDecryption::readsTheSourceWhereverItsOffsetStands() {
     }
 }
 
-void TestDecryption::aClosedDescriptorIsUnreadable() {
-    const int closed = ::open(QFile::encodeName(source(QStringLiteral("aes.pdf"))).constData(),
-                              O_RDONLY | O_CLOEXEC);
-    QVERIFY(closed >= 0);
-    ::close(closed);
+void TestDecryption::systemFailuresAreNotBlamedOnThePassword_data() {
+    QTest::addColumn<bool>("descriptorsLeft");
+    QTest::addColumn<int>("expected");
+    // A descriptor that is gone reads as a file that cannot be read.
+    QTest::newRow("a closed descriptor") << true << int(Decryption::Unreadable);
+    QTest::newRow("no descriptor left (EMFILE)") << false << int(Decryption::SystemError);
+}
+
+// What fails for want of descriptors or memory, or for a descriptor that is gone, is this
+// system's failure, said in words; never taken for a wrong password.
+void TestDecryption::systemFailuresAreNotBlamedOnThePassword() {
+    QFETCH(bool, descriptorsLeft);
+    QFETCH(int, expected);
+    const int descriptor = ::open(QFile::encodeName(source(QStringLiteral("aes.pdf"))).constData(),
+                                  O_RDONLY | O_CLOEXEC);
+    QVERIFY(descriptor >= 0);
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (descriptorsLeft)
+        ::close(descriptor);
     Decryption decryption;
-    const QByteArray printed = standardErrorOf([&] { decryption = decryptPdf(closed, kUser); });
-    QCOMPARE(nameOf(decryption.result), nameOf(Decryption::Unreadable));
+    const QByteArray printed = standardErrorOf([&] {
+        if (!descriptorsLeft) {
+            // No number free below the limit: every new descriptor fails with EMFILE.
+            const int lowestFree = ::fcntl(descriptor, F_DUPFD, 0);
+            ::close(lowestFree);
+            rlimit tight = before;
+            tight.rlim_cur = rlim_t(lowestFree);
+            ::setrlimit(RLIMIT_NOFILE, &tight);
+        }
+        decryption = decryptPdf(descriptor, kUser);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+    });
+    if (!descriptorsLeft)
+        ::close(descriptor);
+    QCOMPARE(nameOf(decryption.result), nameOf(Decryption::Result(expected)));
     QVERIFY(!decryption.detail.isEmpty());
     QCOMPARE(decryption.descriptor, -1);
     QVERIFY2(printed.isEmpty(), printed.constData());

@@ -171,7 +171,7 @@ private slots:
     void installedProgramConvertsThroughItsConverterLink();
     void manualPageIsInstalledCompressed();
     void manualPageRendersWithoutWarnings();
-    void manualPageNamesEveryOption();
+    void documentationNamesEveryOptionAndExitCode();
     void debianPackageHoldsTheInstalledLayout();
     void debianVersionIsTheChangelogs();
     void debianPackagePassesLintian();
@@ -479,24 +479,48 @@ void InstallTest::manualPageRendersWithoutWarnings() {
              qPrintable(name.output));
 }
 
-void InstallTest::manualPageNamesEveryOption() {
+// The man page and the README name every option --help lists, and every exit code it tells.
+void InstallTest::documentationNamesEveryOptionAndExitCode() {
     const Run help = run(kBuildDir + QStringLiteral("/orvane"), {QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     // roff writes a hyphen that must stay one as "\-".
-    const QString page =
-        QString::fromUtf8(contents(kSourceDir + QStringLiteral("/packaging/orvane.1")))
-            .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString manual =
+        QString::fromUtf8(contents(kSourceDir + QStringLiteral("/packaging/orvane.1")));
+    const QString page = QString(manual).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString readme = QString::fromUtf8(contents(kSourceDir + QStringLiteral("/README.md")));
+    QVERIFY(!readme.isEmpty());
     static const QRegularExpression option(QStringLiteral(R"(^\s+(?:-\w, )?(--[\w-]+))"),
                                            QRegularExpression::MultilineOption);
     QStringList options;
     for (auto it = option.globalMatch(help.output); it.hasNext();)
         options.append(it.next().captured(1));
     QVERIFY2(options.size() >= 20, qPrintable(help.output));
+    QStringList missing;
     for (const QString& name : std::as_const(options)) {
         const QRegularExpression named(QRegularExpression::escape(name) +
                                        QStringLiteral(R"((?![\w-]))"));
-        QVERIFY2(page.contains(named), qPrintable(name + QStringLiteral(" is not in orvane.1")));
+        if (!page.contains(named))
+            missing.append(name + QStringLiteral(" is not in orvane.1"));
+        // The README writes options as code: `--jobs N`, `--json`.
+        const QRegularExpression code(QStringLiteral("`") + QRegularExpression::escape(name) +
+                                      QStringLiteral(R"((?![\w-]))"));
+        if (!readme.contains(code))
+            missing.append(name + QStringLiteral(" is not in README.md"));
     }
+
+    const QString helpCodes = help.output.mid(help.output.indexOf(QLatin1String("Exit codes:")));
+    const qsizetype manualStart = manual.indexOf(QLatin1String(".SH \"EXIT STATUS\""));
+    const QString manualCodes = manual.mid(
+        manualStart, manual.indexOf(QLatin1String("\n.SH"), manualStart + 1) - manualStart);
+    for (const int code : {0, 1, 2, 129, 130, 143}) {
+        if (!helpCodes.contains(QRegularExpression(QStringLiteral("\n  %1 ").arg(code))))
+            missing.append(QStringLiteral("exit code %1 is not in --help").arg(code));
+        if (!manualCodes.contains(QStringLiteral("\n.B %1\n").arg(code)))
+            missing.append(QStringLiteral("exit code %1 is not in orvane.1").arg(code));
+        if (!readme.contains(QStringLiteral("\n| `%1` |").arg(code)))
+            missing.append(QStringLiteral("exit code %1 is not in README.md").arg(code));
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 
 void InstallTest::package() {

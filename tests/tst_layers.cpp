@@ -120,8 +120,10 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QStringList>("allowedIn");
     const QStringList processes{QStringLiteral("convert/ProcessRunner.cpp")};
+    // The terminal gives its echo back when a signal ends the program during a password.
     const QStringList quitSignals{QStringLiteral("convert/ProcessRunner.cpp"),
-                                  QStringLiteral("base/QuitSignals.cpp")};
+                                  QStringLiteral("base/QuitSignals.cpp"),
+                                  QStringLiteral("app/cli/Terminal.cpp")};
     const QStringList descriptors{
         QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
         QStringLiteral("convert/SourceFile.cpp"),    QStringLiteral("convert/Decryption.cpp"),
@@ -141,6 +143,7 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::newRow("sys/stat.h") << "sys/stat.h" << descriptors;
     QTest::newRow("dirent.h") << "dirent.h" << folders;
     QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal;
+    QTest::newRow("termios.h") << "termios.h" << terminal;
     QTest::newRow("sys/inotify.h") << "sys/inotify.h" << QStringList{"app/cli/FolderWatch.cpp"};
 }
 

@@ -153,7 +153,8 @@ private slots:
     void garbageShowsTheDefaults();
     void fixedPaperEnablesExpandAndCentre();
     void pageRangeIsRememberedWhileAllPagesAreChosen();
-    void firstPageNeverPassesTheLastPage();
+    void pageRangeStaysValidAsInPrintDialogs_data();
+    void pageRangeStaysValidAsInPrintDialogs();
     void dialogIsKeyboardReachable();
     void everyControlIsNamed();
     void closingRefreshesTheSummary();
@@ -565,58 +566,95 @@ void OptionsTest::pageRangeIsRememberedWhileAllPagesAreChosen() {
     QCOMPARE(named<QSpinBox>(dialog, QStringLiteral("lastPageSpin"))->value(), 6);
 }
 
-void OptionsTest::firstPageNeverPassesTheLastPage() {
+void OptionsTest::pageRangeStaysValidAsInPrintDialogs_data() {
+    QTest::addColumn<int>("storedFirst");
+    QTest::addColumn<int>("storedLast");
+    QTest::addColumn<QString>("box"); // "first" or "last"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key"); // pressed after typing; 0: none
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    const int none = 0;
+    QTest::newRow("first typed beyond the last pushes it along") << 1 << 1 << "first"
+                                                                 << "5" << none << 5 << 5;
+    QTest::newRow("first typed in two digits beyond the last") << 1 << 1 << "first"
+                                                               << "12" << none << 12 << 12;
+    QTest::newRow("first typed below the last leaves it") << 3 << 8 << "first"
+                                                          << "2" << none << 2 << 8;
+    QTest::newRow("last typed below the first pulls it down") << 5 << 9 << "last"
+                                                              << "3" << none << 3 << 3;
+    QTest::newRow("last typed in digits whose first is below the first") << 5 << 9 << "last"
+                                                                         << "12" << none << 5 << 12;
+    QTest::newRow("first typed beyond, then backed off")
+        << 2 << 4 << "first"
+        << "15" << int(Qt::Key_Backspace) << 1 << 4;
+    QTest::newRow("up on the first at the last") << 3 << 3 << "first"
+                                                 << "" << int(Qt::Key_Up) << 4 << 4;
+    QTest::newRow("down on the last at the first") << 3 << 3 << "last"
+                                                   << "" << int(Qt::Key_Down) << 2 << 2;
+    QTest::newRow("down on the last at page 1") << 1 << 1 << "last"
+                                                << "" << int(Qt::Key_Down) << 1 << 1;
+    QTest::newRow("the highest page, and up from there")
+        << 1 << 1 << "first" << QString::number(PostScriptOptions::kHighestPage) << int(Qt::Key_Up)
+        << PostScriptOptions::kHighestPage << PostScriptOptions::kHighestPage;
+    QTest::newRow("page 0 is not taken") << 2 << 6 << "first"
+                                         << "0" << none << 2 << 6;
+}
+
+// Whatever is typed or stepped, the stored range is whole after every key: the other box follows.
+void OptionsTest::pageRangeStaysValidAsInPrintDialogs() {
+    QFETCH(int, storedFirst);
+    QFETCH(int, storedLast);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, first);
+    QFETCH(int, last);
     WindowFixture fx;
-    fx.writeSettingsFile("[Orvane]\nAllPages=0\nFirstPage=3\nLastPage=7\n");
+    fx.writeSettingsFile(QStringLiteral("[Orvane]\nAllPages=0\nFirstPage=%1\nLastPage=%2\n")
+                             .arg(storedFirst)
+                             .arg(storedLast)
+                             .toUtf8());
     fx.load();
     OptionsDialog* dialog = openOptions(fx);
     QVERIFY(dialog);
-    auto* first = named<QSpinBox>(dialog, QStringLiteral("firstPageSpin"));
-    auto* last = named<QSpinBox>(dialog, QStringLiteral("lastPageSpin"));
-    auto stays = [&](int expectedFirst, int expectedLast) {
-        QCOMPARE(first->value(), expectedFirst);
-        QCOMPARE(last->value(), expectedLast);
-        QCOMPARE(first->minimum(), 1);
-        QCOMPARE(first->maximum(), last->value());
-        QCOMPARE(last->minimum(), first->value());
-        QCOMPARE(last->maximum(), PostScriptOptions::kHighestPage);
-        QCOMPARE(fx.stored(Settings::kFirstPage), QString::number(expectedFirst));
-        QCOMPARE(fx.stored(Settings::kLastPage), QString::number(expectedLast));
+    auto* firstSpin = named<QSpinBox>(dialog, QStringLiteral("firstPageSpin"));
+    auto* lastSpin = named<QSpinBox>(dialog, QStringLiteral("lastPageSpin"));
+    QCOMPARE(firstSpin->value(), storedFirst);
+    QCOMPARE(lastSpin->value(), storedLast);
+    QSpinBox* spin = box == QLatin1String("first") ? firstSpin : lastSpin;
+    auto* edit = spin->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    const auto storedRangeIsWhole = [&] {
+        const int storedFrom = fx.stored(Settings::kFirstPage).toInt();
+        const int storedTo = fx.stored(Settings::kLastPage).toInt();
+        return storedFrom >= 1 && storedFrom <= storedTo && storedFrom == firstSpin->value() &&
+               storedTo == lastSpin->value();
     };
-    QCOMPARE(first->value(), 3);
-    QCOMPARE(last->value(), 7);
-    QCOMPARE(first->maximum(), 7);
-    QCOMPARE(last->minimum(), 3);
 
-    // Up to the last page and no further.
-    first->setFocus();
-    for (int i = 0; i < 6; ++i)
-        QTest::keyClick(first, Qt::Key_Up);
-    stays(7, 7);
-    // The last page cannot go below the first.
-    last->setFocus();
-    QTest::keyClick(last, Qt::Key_Down);
-    stays(7, 7);
-    QTest::keyClick(last, Qt::Key_Up);
-    stays(7, 8);
-    // A typed first page beyond the last is not taken.
-    typeInto(first, QStringLiteral("9"));
-    QTest::keyClick(first, Qt::Key_Tab); // leaving the box settles what was typed
-    stays(7, 8);
-    typeInto(first, QStringLiteral("2"));
-    stays(2, 8);
-    typeInto(last, QStringLiteral("2"));
-    stays(2, 2);
-    QTest::keyClick(last, Qt::Key_PageDown);
-    stays(2, 2);
-    typeInto(last, QString::number(PostScriptOptions::kHighestPage));
-    stays(2, PostScriptOptions::kHighestPage);
-    QTest::keyClick(last, Qt::Key_Up);
-    stays(2, PostScriptOptions::kHighestPage);
-    typeInto(first, QStringLiteral("0"));
-    QTest::keyClick(first, Qt::Key_Tab);
-    QCOMPARE(first->value(), 2);
-    QVERIFY(storedSummary(fx).endsWith(QStringLiteral("pages 2–999999")));
+    spin->setFocus();
+    QVERIFY(spin->hasFocus());
+    if (!typed.isEmpty())
+        spin->selectAll();
+    for (const QChar c : typed) {
+        QTest::keyClicks(edit, QString(c));
+        QVERIFY2(storedRangeIsWhole(), qPrintable(edit->text()));
+    }
+    if (key != 0) {
+        QTest::keyClick(edit, Qt::Key(key));
+        QVERIFY2(storedRangeIsWhole(), qPrintable(edit->text()));
+    }
+    // Leaving the box settles what was typed.
+    QTest::keyClick(spin, Qt::Key_Tab);
+    QCOMPARE(firstSpin->value(), first);
+    QCOMPARE(lastSpin->value(), last);
+    QCOMPARE(fx.stored(Settings::kFirstPage), QString::number(first));
+    QCOMPARE(fx.stored(Settings::kLastPage), QString::number(last));
+    QCOMPARE(
+        optionsSummary(dialog->options()),
+        first == last
+            ? QStringLiteral("Level 2 · each page's own size · page %1").arg(first)
+            : QStringLiteral("Level 2 · each page's own size · pages %1–%2").arg(first).arg(last));
 }
 
 // Tab walks the dialog down the left column, then down the right one; disabled controls and

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace orvane {
 
@@ -223,9 +224,7 @@ void OptionsDialog::showOptions(const OutputOptions& options) {
         last = std::max(first, m_settings.wholeNumberOr(Settings::kLastPage, first, 1,
                                                         PostScriptOptions::kHighestPage));
     }
-    m_firstPageSpin->setRange(1, last);
     m_firstPageSpin->setValue(first);
-    m_lastPageSpin->setRange(first, PostScriptOptions::kHighestPage);
     m_lastPageSpin->setValue(last);
     (ps.allPages() ? m_allPagesOption : m_pageRangeOption)->setChecked(true);
 
@@ -254,19 +253,40 @@ void OptionsDialog::wireControls() {
         updateEnabled();
         store();
     });
+    // As print dialogs do: a first page beyond the last pushes the last along, a last page below
+    // the first pulls the first down. While one box is edited the other moves from where it
+    // stood before, so typing 12 into "to" over "from" 5 passes through 1 and ends at 5 again.
     connect(m_firstPageSpin, &QSpinBox::valueChanged, this, [this](int first) {
-        m_lastPageSpin->setMinimum(first);
+        if (m_rangeFollowing)
+            return;
+        if (!m_lastBeforeEdit)
+            m_lastBeforeEdit = m_lastPageSpin->value();
+        follow(m_lastPageSpin, std::max(*m_lastBeforeEdit, first));
         store();
     });
     connect(m_lastPageSpin, &QSpinBox::valueChanged, this, [this](int last) {
-        m_firstPageSpin->setMaximum(last);
+        if (m_rangeFollowing)
+            return;
+        if (!m_firstBeforeEdit)
+            m_firstBeforeEdit = m_firstPageSpin->value();
+        follow(m_firstPageSpin, std::min(*m_firstBeforeEdit, last));
         store();
     });
+    connect(m_firstPageSpin, &QSpinBox::editingFinished, this,
+            [this] { m_lastBeforeEdit.reset(); });
+    connect(m_lastPageSpin, &QSpinBox::editingFinished, this,
+            [this] { m_firstBeforeEdit.reset(); });
     // A switch turns one option off, then the other on; the state is whole only after both.
     connect(m_existingGroup, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on)
             store();
     });
+}
+
+void OptionsDialog::follow(QSpinBox* spin, int value) {
+    const bool wasFollowing = std::exchange(m_rangeFollowing, true);
+    spin->setValue(value);
+    m_rangeFollowing = wasFollowing;
 }
 
 OutputOptions OptionsDialog::options() const {

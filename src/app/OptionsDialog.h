@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -38,6 +40,8 @@ private:
     void wireControls();
     void store();
     void updateEnabled();
+    // Sets one page box as the other one's change asks, without that counting as a change.
+    void follow(QSpinBox* spin, int value);
 
     Settings& m_settings;
 
@@ -54,6 +58,10 @@ private:
     QSpinBox* m_firstPageSpin = nullptr;
     QLabel* m_toLabel = nullptr;
     QSpinBox* m_lastPageSpin = nullptr;
+    // Where the other page box stood when the edit of one began; none between edits.
+    std::optional<int> m_firstBeforeEdit;
+    std::optional<int> m_lastBeforeEdit;
+    bool m_rangeFollowing = false;
     QCheckBox* m_keepSubFoldersCheck = nullptr;
     QButtonGroup* m_existingGroup = nullptr;
 };

@@ -93,9 +93,22 @@ public:
     // How many converters run at once: the stored whole number from 1 to 4 x the cores; anything
     // else (missing, garbage, 0, too many) gives the number of cores.
     int jobs() const;
-    // What one converter may take: seconds (default 600) and MiB of memory (default 2048).
-    int fileTimeLimit() const { return wholeNumberOr(kFileTimeLimit, 600, 1, 7 * 24 * 3600); }
-    int fileMemoryLimit() const { return wholeNumberOr(kFileMemoryLimit, 2048, 64, 1 << 20); }
+    // What one converter may take: seconds (default 600, at most a week) and MiB of memory
+    // (default 2048, at least 64, at most 1 TiB). The command line takes the same ranges.
+    static constexpr int kDefaultTimeLimit = 600;
+    static constexpr int kLowestTimeLimit = 1;
+    static constexpr int kHighestTimeLimit = 7 * 24 * 3600;
+    static constexpr int kDefaultMemoryLimit = 2048;
+    static constexpr int kLowestMemoryLimit = 64;
+    static constexpr int kHighestMemoryLimit = 1 << 20;
+    int fileTimeLimit() const {
+        return wholeNumberOr(kFileTimeLimit, kDefaultTimeLimit, kLowestTimeLimit,
+                             kHighestTimeLimit);
+    }
+    int fileMemoryLimit() const {
+        return wholeNumberOr(kFileMemoryLimit, kDefaultMemoryLimit, kLowestMemoryLimit,
+                             kHighestMemoryLimit);
+    }
     static int jobsFrom(const QString& stored);
     QString fileName() const;
 

@@ -59,10 +59,11 @@ QString resultPathFor(const QString& source, const QString& root, SaveTarget tar
 }
 
 QList<PlannedResult> planResults(const QStringList& sources, const QStringList& results,
-                                 Qt::CaseSensitivity names) {
+                                 Qt::CaseSensitivity names, const OccupiedName& occupied) {
     QSet<QString> listed;
     for (const QString& source : sources)
         listed.insert(fileKey(source, names));
+    const auto onDisk = [&occupied](const QString& path) { return occupied && occupied(path); };
     QSet<QString> taken;
     // Per plain result, the number to try next: the numbers below it are taken already, and
     // what is taken stays taken, so a long list of one name is not searched from 2 each time.
@@ -77,17 +78,19 @@ QList<PlannedResult> planResults(const QStringList& sources, const QStringList& 
         if (listed.contains(key)) {
             planned.refusal = QStringLiteral("Its result %1 would replace a file in the list.")
                                   .arg(FileNameOfPath(result));
-        } else if (taken.contains(key)) {
+        } else if (taken.contains(key) || onDisk(result)) {
+            planned.numbered = taken.contains(key);
             int& number = nextNumber[key];
             number = std::max(number, 2);
             QString candidate = numberedPath(result, number);
             QString candidateKey = fileKey(candidate, names);
-            while (taken.contains(candidateKey) || listed.contains(candidateKey)) {
+            while (taken.contains(candidateKey) || listed.contains(candidateKey) ||
+                   onDisk(candidate)) {
                 candidate = numberedPath(result, ++number);
                 candidateKey = fileKey(candidate, names);
             }
             planned.result = candidate;
-            planned.numbered = true;
+            taken.insert(key);
             taken.insert(candidateKey);
             ++number;
         } else {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orvane {
 
 // Where a file's result goes.
@@ -55,9 +57,15 @@ struct PlannedResult {
 //   from 2 on that no earlier file took and that is not a source of the list;
 // - a file whose result path is itself a source of the list is refused.
 // Paths are compared as the file system would, cleaned and made absolute, so "out/x.ps" and
-// "out//x.ps" are one file. Only the list decides: the same list always gives the same names,
-// whatever is on disk.
+// "out//x.ps" are one file. Without `occupied`, only the list decides: the same list always gives
+// the same names, whatever is on disk.
+// With `occupied` (results that keep what stands under their names and take a number instead), a
+// name it says is taken on disk is passed over too, so that every new result gets the first free
+// "name (n).ps" at once and never a number on top of a number; `numbered` still tells only of a
+// name an earlier file of the list took.
+using OccupiedName = std::function<bool(const QString& result)>;
 QList<PlannedResult> planResults(const QStringList& sources, const QStringList& results,
-                                 Qt::CaseSensitivity names = kFileNameCase);
+                                 Qt::CaseSensitivity names = kFileNameCase,
+                                 const OccupiedName& occupied = {});
 
 } // namespace orvane

@@ -17,7 +17,9 @@ struct RunPlan {
 
 // The jobs for `sources` (each added from the folder `roots[i]`, empty for a file added by
 // itself), with their results placed as `target` and `options` say, no two writing over each
-// other or over a listed file (see planResults).
+// other or over a listed file (see planResults). When existing results are numbered, the names
+// that stand on disk already are passed over as well: the run is planned with the names its
+// results will have.
 RunPlan planRun(const QStringList& sources, const QStringList& roots, SaveTarget target,
                 const QString& outputFolder, const OutputOptions& options, bool askPasswords);
 

@@ -226,7 +226,16 @@ LeftOutFiles FileCollector::collect(const Request& request, const ReportSink& re
             step(118, [&] { folder = listed.chopped(1); });
             QStringList names;
             QList<UnnamedEntry> unnamed;
-            step(120, [&] { names = GetFilesInFolder(folder, request.pattern, unnamed); });
+            QStringList special;
+            step(120, [&] {
+                names = request.noteSpecialFilesInFolders
+                            ? GetFilesInFolder(folder, request.pattern, unnamed, special)
+                            : GetFilesInFolder(folder, request.pattern, unnamed);
+            });
+            for (const QString& name : std::as_const(special)) {
+                if (!name.startsWith(QLatin1Char('~')))
+                    leftOut.notRegularInFolders.append(CollapseBackslashes(JoinPath(folder, name)));
+            }
             for (const QString& name : std::as_const(names)) { // line 122
                 if (step.test(124, [&] { return name.startsWith(QLatin1Char('~')); }))
                     continue;

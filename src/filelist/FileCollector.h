@@ -22,6 +22,9 @@ struct LeftOutFiles {
     // Paths that do not exist or cannot be read (given to the program by a file manager or a
     // terminal).
     QStringList missing;
+    // FIFOs, sockets and devices met in folders, only for a request that asks for them (the
+    // window passes them by); isEmpty() and message() leave them aside.
+    QStringList notRegularInFolders;
 
     bool isEmpty() const { return notRegular.isEmpty() && badNames.isEmpty() && missing.isEmpty(); }
     // Plain text: a paragraph for each kind, each naming at most kListedInMessage paths.
@@ -60,6 +63,9 @@ public:
         QString listingPlace;
         // The caller's own mark, handed back when the request is done.
         int kind = 0;
+        // The FIFOs, sockets and devices a folder search meets under the wildcard are left out
+        // in `LeftOutFiles::notRegularInFolders` rather than passed by without a word.
+        bool noteSpecialFilesInFolders = false;
     };
 
     // `reports` is called on this object's thread, for one report at a time.

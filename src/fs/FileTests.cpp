@@ -134,7 +134,8 @@ void noteUnnamed(int dirFd, const char* raw, const QString& lossyName, const Wil
     unnamed.append({QByteArray(raw), folder, attributesOf(link, target, hidden)});
 }
 
-QStringList listFiles(const QString& folder, const QString& pattern, QList<UnnamedEntry>* unnamed) {
+QStringList listFiles(const QString& folder, const QString& pattern, QList<UnnamedEntry>* unnamed,
+                      QStringList* special = nullptr) {
     QString dir = folder;
     if (!dir.endsWith(kSeparator))
         dir += kSeparator;
@@ -149,7 +150,9 @@ QStringList listFiles(const QString& folder, const QString& pattern, QList<Unnam
     while (const dirent* entry = ::readdir(listing.get())) {
         const unsigned char type = entry->d_type;
         const bool mayBeFile = type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
-        if (!mayBeFile && !(unnamed && type == DT_DIR))
+        const bool isSpecial =
+            type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+        if (!mayBeFile && !(special && isSpecial) && !(unnamed && type == DT_DIR))
             continue;
         // "." and ".." are plain ASCII, so they never count as unnamed.
         if (!DecodeSystemName(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)),
@@ -158,13 +161,19 @@ QStringList listFiles(const QString& folder, const QString& pattern, QList<Unnam
                 noteUnnamed(dirFd, entry->d_name, name, wildcard, *unnamed);
             continue;
         }
-        if (!mayBeFile || !wildcard.matches(name))
+        if (!(mayBeFile || (special && isSpecial)) || !wildcard.matches(name))
             continue;
         if (type != DT_REG) {
             // Links count by what they lead to; FIFOs, sockets, devices and folders never do.
             struct stat status {};
-            if (::fstatat(dirFd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            if (::fstatat(dirFd, entry->d_name, &status, 0) != 0)
                 continue;
+            if (!S_ISREG(status.st_mode)) {
+                if (special && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
+                                S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+                    special->append(name);
+                continue;
+            }
         }
         names.append(name);
     }
@@ -273,6 +282,11 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern,
                              QList<UnnamedEntry>& unnamed) {
     return listFiles(folder, pattern, &unnamed);
+}
+
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern,
+                             QList<UnnamedEntry>& unnamed, QStringList& special) {
+    return listFiles(folder, pattern, &unnamed, &special);
 }
 
 QString EscapedName(const QByteArray& raw) {

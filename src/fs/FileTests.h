@@ -69,6 +69,10 @@ struct UnnamedEntry {
 // (read with replacement characters) match the pattern, and every folder.
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern,
                              QList<UnnamedEntry>& unnamed);
+// The same, also giving the names of the FIFOs, sockets and devices (or links to them) that match,
+// which the files leave out: opening one could wait forever.
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern,
+                             QList<UnnamedEntry>& unnamed, QStringList& special);
 
 // A name's bytes as text: valid UTF-8 as it is, any other byte as \xNN. Control characters and
 // line breaks are escaped too, so a name never spans lines.

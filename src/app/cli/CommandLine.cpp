@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace orvane {
@@ -38,12 +40,18 @@ QString helpText(const QCommandLineParser& parser) {
     const QString generated = parser.helpText();
     const qsizetype firstLineEnd = generated.indexOf(QLatin1Char('\n'));
     return kUsage + (firstLineEnd < 0 ? QStringLiteral("\n") : generated.mid(firstLineEnd)) +
-           QStringLiteral("\nExit codes:\n"
-                          "  0    every file converted or skipped; --watch: ended by Ctrl+C "
-                          "or SIGTERM\n"
-                          "  1    some files failed; --watch: the watched folder went away\n"
-                          "  2    usage error; nothing written\n"
-                          "  130  stopped by Ctrl+C (143: by SIGTERM); partial results removed\n");
+           QCoreApplication::translate(
+               "CommandLine",
+               "\nExit codes:\n"
+               "  0    every file converted or skipped, or no file to convert in the FOLDERs;\n"
+               "       --watch: ended by SIGINT (Ctrl+C), SIGTERM or SIGHUP\n"
+               "  1    some files failed or were left out (each is told);\n"
+               "       --watch: the watched folder went away or cannot be watched\n"
+               "  2    usage error, such as an unknown option or a missing FILE or FOLDER;\n"
+               "       nothing written\n"
+               "  129  stopped by SIGHUP; running converters ended, partial results removed\n"
+               "  130  stopped by SIGINT (Ctrl+C), likewise\n"
+               "  143  stopped by SIGTERM, likewise\n");
 }
 
 // A step of the engine that failed in a way no file's reason covers: told as the window's
@@ -69,7 +77,7 @@ ConsoleStyle consoleStyle(const ConvertRequest& request) {
 // What every run's engine gets from the command line.
 void setUpBatch(BatchConversion& batch, const ConvertRequest& request, const QString& password) {
     batch.setParallelJobs(request.jobs);
-    batch.setLimits(ConversionLimits{});
+    batch.setLimits(ConversionLimits{request.timeLimit, request.memoryLimit});
     batch.setReportSink(reportOnStandardError);
     // The password goes to the engine only, which decrypts in memory: never onto a command line.
     batch.setPasswordQuestion([password](const QString&) { return password; });
@@ -98,17 +106,69 @@ int runWatch(QCoreApplication& app, ConvertRequest request, const QString& passw
 } // namespace
 
 bool wantsCommandLine(int argc, const char* const* argv) {
+    // Every long option of the command line: given without --convert, each is told that it needs
+    // it, rather than opening a window that ignores it.
+    static constexpr std::array<std::string_view, 23> kLongOptions{
+        "convert",    "help",       "version",       "watch",    "output-dir", "keep-tree",
+        "jobs",       "extension",  "password-file", "existing", "level",      "paper",
+        "expand",     "no-center",  "first",         "last",     "duplex",     "eps",
+        "resolution", "time-limit", "memory-limit",  "json",     "quiet"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
         if (argument == "--")
             break;
-        // --watch alone is told it needs --convert, rather than opening a window.
-        if (argument == "--convert" || argument == "--help" || argument == "-h" ||
-            argument == "--version" || argument == "-v" || argument == "--watch" ||
-            argument.starts_with("--watch="))
+        if (argument.starts_with("--")) {
+            const std::string_view name = argument.substr(2, argument.find('=') - 2);
+            if (std::find(kLongOptions.begin(), kLongOptions.end(), name) != kLongOptions.end())
+                return true;
+            continue;
+        }
+        // Qt's own options for the window begin with a single dash too ("-qwindowtitle",
+        // "-platform"), so only our short options as they stand, and "-oDIR", "-j4".
+        if (argument == "-h" || argument == "-v" || argument == "-q" ||
+            argument.starts_with("-o") || argument.starts_with("-j"))
             return true;
     }
     return false;
+}
+
+bool windowHasDisplay(int argc, const char* const* argv) {
+    const auto set = [](const char* name) { return !qEnvironmentVariableIsEmpty(name); };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("WAYLAND_SOCKET"))
+        return true;
+    // A platform that draws without a display server (offscreen, minimal, a frame buffer), chosen
+    // by the environment or by Qt's own -platform option, needs neither.
+    const auto drawsWithoutServer = [](const QString& platforms) {
+        for (const QString& platform : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString name = platform.section(QLatin1Char(':'), 0, 0).trimmed();
+            if (!name.isEmpty() && name != QLatin1String("xcb") &&
+                !name.startsWith(QLatin1String("wayland")))
+                return true;
+        }
+        return false;
+    };
+    if (drawsWithoutServer(qEnvironmentVariable("QT_QPA_PLATFORM")))
+        return true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--")
+            break;
+        if (argument == "-display" || argument == "--display")
+            return true;
+        if ((argument == "-platform" || argument == "--platform") &&
+            drawsWithoutServer(QString::fromLocal8Bit(argv[i + 1])))
+            return true;
+    }
+    return false;
+}
+
+int refuseWindowWithoutDisplay() {
+    writeStandardError(QCoreApplication::translate(
+        "CommandLine",
+        "orvane: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+        "To convert without one, add --convert: orvane --convert [options] FILE|FOLDER…\n"
+        "Try 'orvane --help' for more information.\n"));
+    return kUsageError;
 }
 
 int runCommandLine(QCoreApplication& app) {
@@ -133,13 +193,21 @@ int runCommandLine(QCoreApplication& app) {
             QStringLiteral("orvane %1\n").arg(QStringLiteral(ORVANE_VERSION)).toLocal8Bit());
         return 0;
     }
-    if (!parser.isSet(QStringLiteral("convert")))
-        return usageError(QStringLiteral("nothing to do without --convert"));
+    if (!parser.isSet(QStringLiteral("convert"))) {
+        const QString first = parser.optionNames().value(0);
+        return usageError(QCoreApplication::translate(
+                              "CommandLine", "nothing to do without --convert: %1 is one of its "
+                                             "options; add --convert to convert without the window")
+                              .arg(first.size() == 1 ? QStringLiteral("-") + first
+                                                     : QStringLiteral("--") + first));
+    }
 
     const ConvertRequestOrError read = readConvertRequest(parser);
     if (!read.request)
         return usageError(read.error);
     const ConvertRequest& request = *read.request;
+    for (const QString& warning : request.warnings)
+        writeStandardError(QStringLiteral("orvane: %1\n").arg(warning));
     for (const QString& path : request.paths) {
         if (!PathExists(path))
             return usageError(QStringLiteral("%1: no such file or folder").arg(path));
@@ -175,22 +243,33 @@ int runCommandLine(QCoreApplication& app) {
     const SourceList list = collectSources(request, reportOnStandardError);
     if (!list.notRegular.isEmpty())
         return usageError(QStringLiteral("%1: not a regular file").arg(list.notRegular.first()));
-    if (list.sources.isEmpty())
-        return usageError(request.extension == QLatin1String("*")
-                              ? QStringLiteral("no file found")
-                              : QStringLiteral("no .%1 file found").arg(request.extension));
-    if (!request.outputFolder.isEmpty() && !QDir().mkpath(request.outputFolder)) {
+    if (!list.sources.isEmpty() && !request.outputFolder.isEmpty() &&
+        !QDir().mkpath(request.outputFolder)) {
         writeStandardError(
             QStringLiteral("orvane: %1: cannot make the folder\n").arg(request.outputFolder));
         return kUsageError;
     }
-    for (const QString& name : list.badNames)
-        writeStandardError(
-            QStringLiteral("orvane: %1: skipped, as its name is not valid UTF-8\n").arg(name));
 
     ConsoleRun run(converterPath(), planJobs(request, list), consoleStyle(request));
-    run.setFailedBefore(int(list.badNames.size()));
+    run.setRoots(list.roots);
     setUpBatch(run.batch(), request, password);
+    for (const QString& name : list.badNames)
+        run.leftOut(name, QStringLiteral("skipped, as its name is not valid UTF-8"));
+    for (const QString& path : list.notRegularInFolders)
+        run.leftOut(path, QCoreApplication::translate("CommandLine",
+                                                      "skipped, as it is not a regular file "
+                                                      "(a named pipe, socket or device)"));
+    // An empty folder is a normal night for a scheduled job, not a misuse.
+    if (list.sources.isEmpty()) {
+        if (!request.quiet)
+            writeStandardError(
+                (request.extension == QLatin1String("*")
+                     ? QCoreApplication::translate("CommandLine", "orvane: no file found")
+                     : QCoreApplication::translate("CommandLine", "orvane: no .%1 file found")
+                           .arg(request.extension)) +
+                QCoreApplication::translate("CommandLine", "; nothing to convert\n"));
+        return list.badNames.isEmpty() && list.notRegularInFolders.isEmpty() ? 0 : 1;
+    }
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &run, &ConsoleRun::stopBySignal);

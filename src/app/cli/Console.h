@@ -10,4 +10,8 @@ namespace orvane {
 void writeStandardError(const QString& text);
 void writeStandardOutput(const QByteArray& bytes);
 
+// A name as a console line may show it: control characters (a newline in a file name) come out
+// as \xNN, so one line stays one line and nothing is sent to the terminal to act on.
+QString printableOnConsole(const QString& text);
+
 } // namespace orvane

@@ -2,8 +2,11 @@
 
 #include "app/cli/Console.h"
 #include "convert/ProcessRunner.h"
+#include "convert/ResultPath.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +38,26 @@ void ConsoleReport::fileStarted(int index) {
         drawLine(QStringLiteral("%1/%2 %3")
                      .arg(m_started)
                      .arg(m_run->total())
-                     .arg(FileNameOfPath(m_run->jobs().at(index).source)));
+                     .arg(shownName(index, m_run->jobs().at(index).result)));
+}
+
+QString ConsoleReport::shownName(int index, const QString& result) const {
+    const ConversionJob& job = m_run->jobs().at(index);
+    const QString root = m_roots.value(index);
+    QString name =
+        root.isEmpty() ? FileNameOfPath(job.source) : QDir(root).relativeFilePath(job.source);
+    if (name.startsWith(QLatin1String("../")))
+        name = FileNameOfPath(job.source);
+    // A result under another name than its PDF's (numbered) is named too; EPS pages by their
+    // pattern.
+    const bool eps = job.options.eps;
+    const QString plain = StripExtension(resultPath(job.source, SaveTarget::BareName, QString())) +
+                          (eps ? QStringLiteral(".eps") : QStringLiteral(".ps"));
+    const QString given = FileNameOfPath(result);
+    if (!result.isEmpty() && given != plain)
+        name += QStringLiteral(" → ") +
+                (eps ? StripExtension(given) + QStringLiteral("-N.eps") : given);
+    return printableOnConsole(name);
 }
 
 void ConsoleReport::fileFinished(int index, Outcome outcome, const QString& reason) {
@@ -44,7 +66,8 @@ void ConsoleReport::fileFinished(int index, Outcome outcome, const QString& reas
         writeJson(index, outcome, reason);
     if (outcome == Outcome::NoResult)
         ++m_failed;
-    if (!m_style.terminal && !m_style.quiet) {
+    // A failure is told once, by its full path, whatever the style.
+    if (!m_style.terminal && !m_style.quiet && outcome != Outcome::NoResult) {
         QString said;
         switch (outcome) {
         case Outcome::Converted:
@@ -54,19 +77,36 @@ void ConsoleReport::fileFinished(int index, Outcome outcome, const QString& reas
             said = QStringLiteral("skipped, its result is newer");
             break;
         case Outcome::NoResult:
-            said = QStringLiteral("FAILED: ") + reason;
             break;
         case Outcome::Stopped:
             said = QStringLiteral("stopped");
             break;
         }
+        const QString result =
+            job.options.eps ? job.result : m_run->resultsOf(index).value(0, job.result);
         writeLine(QStringLiteral("%1/%2 %3: %4")
                       .arg(index + 1)
                       .arg(m_run->total())
-                      .arg(FileNameOfPath(job.source), said));
+                      .arg(shownName(index, result), said));
     }
     if (outcome == Outcome::NoResult)
-        writeLine(QStringLiteral("orvane: %1: %2").arg(job.source, reason));
+        writeLine(QStringLiteral("orvane: %1: %2").arg(printableOnConsole(job.source), reason));
+}
+
+void ConsoleReport::leftOut(const QString& path, const QString& reason) {
+    writeLine(QStringLiteral("orvane: %1: %2").arg(printableOnConsole(path), reason));
+    if (!m_style.json)
+        return;
+    // A record as a file's, so that a script sees every file it gave or that was found.
+    QJsonObject object;
+    object.insert(QStringLiteral("source"), path);
+    object.insert(QStringLiteral("result"), QJsonValue::Null);
+    object.insert(QStringLiteral("ok"), false);
+    object.insert(QStringLiteral("reason"), reason);
+    object.insert(QStringLiteral("pages"), 0);
+    object.insert(QStringLiteral("seconds"), 0);
+    object.insert(QStringLiteral("skipped"), false);
+    writeStandardOutput(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void ConsoleReport::writeJson(int index, Outcome outcome, const QString& reason) {
@@ -76,11 +116,13 @@ void ConsoleReport::writeJson(int index, Outcome outcome, const QString& reason)
     QJsonObject object;
     object.insert(QStringLiteral("source"), job.source);
     if (job.options.eps) {
-        object.insert(QStringLiteral("result"), QJsonArray::fromStringList(results));
+        // A failed file's pages done before its failure are no result of it.
+        object.insert(QStringLiteral("result"),
+                      QJsonArray::fromStringList(ok ? results : QStringList()));
     } else {
         // A numbered result stands under another name than planned.
         const QString result = results.value(0, job.result);
-        object.insert(QStringLiteral("result"), result);
+        object.insert(QStringLiteral("result"), ok ? QJsonValue(result) : QJsonValue());
     }
     object.insert(QStringLiteral("ok"), ok);
     object.insert(QStringLiteral("reason"), ok ? QString() : reason);
@@ -127,6 +169,11 @@ ConsoleRun::ConsoleRun(QString converter, QList<ConversionJob> jobs, ConsoleStyl
 
 ConsoleRun::~ConsoleRun() = default;
 
+void ConsoleRun::leftOut(const QString& path, const QString& reason) {
+    m_report->leftOut(path, reason);
+    ++m_leftOut;
+}
+
 void ConsoleRun::start() {
     m_run->start();
 }
@@ -149,7 +196,9 @@ void ConsoleRun::finished() {
     const int converted = m_run->convertedCount();
     const int skipped = m_run->skippedCount();
     const int failed = m_report->failedCount();
-    const QString counts = convertedCounts(converted, total, skipped, failed);
+    QString counts = convertedCounts(converted, total, skipped, failed);
+    if (m_leftOut > 0)
+        counts += QCoreApplication::translate("ConsoleRun", ", %1 left out").arg(m_leftOut);
     if (m_signal) {
         m_report->writeLine(QStringLiteral("orvane: stopped by %1; %2, partial results removed.")
                                 .arg(signalName(m_signal), counts));
@@ -158,7 +207,7 @@ void ConsoleRun::finished() {
     }
     if (!m_report->style().quiet)
         m_report->writeLine(counts + QLatin1Char('.'));
-    emit ended(failed > 0 || m_failedBefore > 0 ? 1 : 0);
+    emit ended(failed > 0 || m_leftOut > 0 ? 1 : 0);
 }
 
 } // namespace orvane

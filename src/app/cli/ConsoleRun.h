@@ -5,6 +5,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+#include <utility>
 
 namespace orvane {
 
@@ -31,6 +34,11 @@ public:
     const ConsoleStyle& style() const { return m_style; }
     // Tells the files of `run`, which has not started yet, in place of the run followed before.
     void follow(BatchConversion* run);
+    // Per job of the run followed, the FOLDER argument it was found under (empty for a FILE
+    // argument): its lines name the file from there down.
+    void setRoots(QStringList roots) { m_roots = std::move(roots); }
+    // A file that never made it into the run, told as a failure is (and with --json, as a record).
+    void leftOut(const QString& path, const QString& reason);
     // The files told as failed, over every run followed.
     int failedCount() const { return m_failed; }
 
@@ -45,9 +53,12 @@ private:
     void writeJson(int index, Outcome outcome, const QString& reason);
     // The terminal's progress line: drawn, taken away for another line, and drawn again.
     void drawLine(const QString& text);
+    // The file as its lines name it, with its result's name when that is not the PDF's own.
+    QString shownName(int index, const QString& result) const;
 
     QPointer<BatchConversion> m_run;
     ConsoleStyle m_style;
+    QStringList m_roots;
     QString m_line;
     int m_started = 0;
     int m_failed = 0;
@@ -63,8 +74,10 @@ public:
     ~ConsoleRun() override;
 
     BatchConversion& batch() { return *m_run; }
-    // Files that never made it into the run (e.g. unreachable names): they count as failed.
-    void setFailedBefore(int count) { m_failedBefore = count; }
+    void setRoots(QStringList roots) { m_report->setRoots(std::move(roots)); }
+    // A file that never made it into the run (an unreachable name, a FIFO): told at once, and it
+    // counts as failed.
+    void leftOut(const QString& path, const QString& reason);
 
     void start();
     // Asked from outside to end: converters end, partial results go, and the run ends with the
@@ -80,7 +93,7 @@ private:
 
     BatchConversion* m_run;
     ConsoleReport* m_report;
-    int m_failedBefore = 0;
+    int m_leftOut = 0;
     int m_signal = 0;
     bool m_over = false;
 };

@@ -28,6 +28,7 @@ SourceList collectSources(const ConvertRequest& request, const ReportSink& repor
     for (const QString& path : request.paths)
         collect.entries.append({absoluteClean(path), FileCollector::Entry::Dropped});
     collect.pattern = QStringLiteral("*.") + request.extension;
+    collect.noteSpecialFilesInFolders = true;
 
     SourceList list;
     QSet<QString> seen;
@@ -43,6 +44,7 @@ SourceList collectSources(const ConvertRequest& request, const ReportSink& repor
             }
         });
     list.notRegular = leftOut.notRegular;
+    list.notRegularInFolders = leftOut.notRegularInFolders;
     list.badNames = leftOut.badNames;
     return list;
 }

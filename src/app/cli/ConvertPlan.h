@@ -16,6 +16,8 @@ struct SourceList {
     QStringList roots;
     // FILE arguments that are FIFOs, sockets or devices: reading one may wait forever.
     QStringList notRegular;
+    // The same met inside FOLDER arguments under the extension: left out, each told.
+    QStringList notRegularInFolders;
     // Files and folders found whose names are not valid UTF-8, so no path reaches them.
     QStringList badNames;
 };

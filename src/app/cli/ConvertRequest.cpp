@@ -1,9 +1,11 @@
 #include "app/cli/ConvertRequest.h"
 
+#include "app/cli/Terminal.h"
 #include "base/Settings.h"
 #include "fs/PathHelpers.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace orvane {
@@ -74,8 +76,13 @@ void addConvertOptions(QCommandLineParser& parser) {
          QStringLiteral("Paper: each (each page's own size), match (the first page's size "
                         "for all), A4, Letter, Legal or A3 (default: each)."),
          QStringLiteral("PAPER")},
-        {QStringLiteral("expand"), QStringLiteral("Also enlarge pages smaller than the paper.")},
-        {QStringLiteral("no-center"), QStringLiteral("Do not center the pages on the paper.")},
+        {QStringLiteral("expand"),
+         QCoreApplication::translate("ConvertRequest",
+                                     "With a fixed --paper: also enlarge pages smaller than "
+                                     "the paper.")},
+        {QStringLiteral("no-center"),
+         QCoreApplication::translate("ConvertRequest",
+                                     "With a fixed --paper: do not center the pages on it.")},
         {QStringLiteral("first"),
          QStringLiteral("Convert pages N to --last only (give both or neither)."),
          QStringLiteral("N")},
@@ -90,10 +97,29 @@ void addConvertOptions(QCommandLineParser& parser) {
              .arg(PostScriptOptions::kLowestResolution)
              .arg(PostScriptOptions::kHighestResolution),
          QStringLiteral("DPI")},
+        {QStringLiteral("time-limit"),
+         QCoreApplication::translate("ConvertRequest",
+                                     "End a converter that takes longer than SECONDS, %1 to %2 "
+                                     "(default: %3); its file fails.")
+             .arg(Settings::kLowestTimeLimit)
+             .arg(Settings::kHighestTimeLimit)
+             .arg(Settings::kDefaultTimeLimit),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("memory-limit"),
+         QCoreApplication::translate("ConvertRequest",
+                                     "Let a converter take at most MiB mebibytes of memory, %1 to "
+                                     "%2 (default: %3).")
+             .arg(Settings::kLowestMemoryLimit)
+             .arg(Settings::kHighestMemoryLimit)
+             .arg(Settings::kDefaultMemoryLimit),
+         QStringLiteral("MiB")},
         {QStringLiteral("json"),
          QStringLiteral("Tell each file's end as one JSON object per line on standard output.")},
         {{QStringLiteral("q"), QStringLiteral("quiet")},
-         QStringLiteral("Show no progress; failures are still told.")},
+         QCoreApplication::translate("ConvertRequest",
+                                     "Show no progress, no counts at the end and no note about "
+                                     "an empty folder; failures, left-out files and warnings "
+                                     "are still told.")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
         {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")},
     });
@@ -227,6 +253,42 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
         postScript.resolution = *resolution;
     }
 
+    // The converter fits pages to a fixed paper only; with each page's own size there is nothing
+    // to enlarge or centre.
+    if (!postScript.fixedPaper()) {
+        for (const QString& option : {QStringLiteral("expand"), QStringLiteral("no-center")}) {
+            if (parser.isSet(option))
+                request.warnings.append(
+                    QCoreApplication::translate("ConvertRequest",
+                                                "--%1 has no effect without a fixed --paper "
+                                                "(match, A4, Letter, Legal or A3)")
+                        .arg(option));
+        }
+    }
+
+    const struct {
+        QString option;
+        int lowest;
+        int highest;
+        int& value;
+    } limits[] = {
+        {QStringLiteral("time-limit"), Settings::kLowestTimeLimit, Settings::kHighestTimeLimit,
+         request.timeLimit},
+        {QStringLiteral("memory-limit"), Settings::kLowestMemoryLimit,
+         Settings::kHighestMemoryLimit, request.memoryLimit},
+    };
+    for (const auto& limit : limits) {
+        if (!parser.isSet(limit.option))
+            continue;
+        const QString text = parser.value(limit.option);
+        const std::optional<int> value = wholeNumber(text, limit.lowest, limit.highest);
+        if (!value)
+            return {std::nullopt,
+                    badValue(limit.option, text,
+                             QStringLiteral("%1 to %2").arg(limit.lowest).arg(limit.highest))};
+        limit.value = *value;
+    }
+
     request.json = parser.isSet(QStringLiteral("json"));
     request.quiet = parser.isSet(QStringLiteral("quiet"));
     return {request, {}};
@@ -245,9 +307,19 @@ std::optional<QString> readPasswordFile(const QString& path) {
         if (IsFolder(path) || !file.open(QIODevice::ReadOnly))
             return std::nullopt;
     }
-    QByteArray line = file.readLine();
-    if (line.isEmpty() && file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    QByteArray line;
+    if (isTerminal(file.handle())) {
+        // Someone types it: asked for, and not shown.
+        const std::optional<QByteArray> typed = readSecretLine(
+            file.handle(), QCoreApplication::translate("ConvertRequest", "Password: "));
+        if (!typed)
+            return std::nullopt;
+        line = *typed;
+    } else {
+        line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+            return std::nullopt;
+    }
     if (line.endsWith('\n'))
         line.chop(1);
     if (line.endsWith('\r'))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Settings.h"
 #include "convert/OutputOptions.h"
 
 #include <QString>
@@ -28,6 +29,11 @@ struct ConvertRequest {
     QString passwordFile;
     bool json = false;
     bool quiet = false;
+    // What one converter may take, as the window's stored limits.
+    int timeLimit = Settings::kDefaultTimeLimit;     // seconds
+    int memoryLimit = Settings::kDefaultMemoryLimit; // MiB
+    // Options given that change nothing, each said in a line on standard error.
+    QStringList warnings;
 };
 
 // The options, with the texts --help shows.
