@@ -9,7 +9,7 @@ RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev poppler-utils \
                 libpoppler-qt6-dev libqpdf-dev fonts-liberation
 # Needed on top of those to build fixtures, package and test.
 TEST_PACKAGES := $(RUN_PACKAGES) qpdf ghostscript dpkg-dev file desktop-file-utils python3 \
-                 man-db lintian appstream bash-completion
+                 man-db lintian appstream bash-completion dbus-daemon
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -338,7 +338,10 @@ void TestCollisions::stoppedRunNamesItsNumberedResults() {
     QCOMPARE(fx.dialogs.messages().last().details,
              kHeading + '\n' + sources[1] + QStringLiteral(" → ") + out +
                  QStringLiteral("/r (2).ps\n\nNot converted, as the run was stopped:\n") +
-                 sources[2] + QStringLiteral("\n\n2 of 3 files converted."));
+                 sources[2] +
+                 QStringLiteral("\n\n2 of 3 files converted.\n\nThe failed rows can be converted "
+                                "again from the list's menu (right-click the list: Convert Failed "
+                                "Again)."));
     QCOMPARE(sorted(entries(out)), (QStringList{"r (2).ps", "r.ps"}));
     QCOMPARE(postScriptPageCount(dir.filePath("out/r (2).ps")), 2);
 }

@@ -355,10 +355,20 @@ void FormTest::windowLooksAsDesigned() {
     QCOMPARE(ui.askPasswordCheck->parentWidget(), ui.passwordGroup);
     QCOMPARE(ui.outputFolderEdit->parentWidget(), ui.outputFolderGroup);
 
-    QCOMPARE(ui.fileList->model()->columnCount(), 1);
+    // The paths first, with most of the width; each file's status and pages beside, all within
+    // the list's designed width.
+    QCOMPARE(ui.fileList->model()->columnCount(), 3);
     QCOMPARE(ui.fileList->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("PDF File(s)"));
-    QCOMPARE(ui.fileList->columnWidth(0), 7000 / 15);
+    QCOMPARE(ui.fileList->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("Status"));
+    QCOMPARE(ui.fileList->model()->headerData(2, Qt::Horizontal).toString(),
+             QStringLiteral("Pages"));
+    int columnsWidth = 0;
+    for (int column = 0; column < 3; ++column)
+        columnsWidth += ui.fileList->columnWidth(column);
+    QVERIFY(columnsWidth <= ui.fileList->width() - 2 * ui.fileList->frameWidth());
+    QVERIFY(ui.fileList->columnWidth(0) > columnsWidth / 2);
     QCOMPARE(ui.fileList->toolTip(),
              QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
                             "line to right and out of window to reveal full names."));

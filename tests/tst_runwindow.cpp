@@ -202,6 +202,8 @@ void TestRunWindow::summaryWithoutClicks() {
     for (int i = 0; i < failed.size(); ++i)
         expected += failed[i] + QStringLiteral("\n    ") + reasons[i] + QLatin1Char('\n');
     expected += QStringLiteral("\n1 of 4 files converted.");
+    expected += QStringLiteral("\n\nThe failed rows can be converted again from the list's menu "
+                               "(right-click the list: Convert Failed Again).");
     QCOMPARE(done.details, expected);
 }
 

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/FileManager.h"
 #include "app/OptionsDialog.h"
 #include "app/ProgressBar.h"
 #include "app/RunPresenter.h"
@@ -12,6 +13,7 @@
 #include "filelist/FileCollector.h"
 #include "filelist/FileListView.h"
 #include "filelist/RowDrag.h"
+#include "filelist/RunRowStates.h"
 #include "filelist/SampleFiles.h"
 #include "fs/FileTests.h"
 #include "fs/FolderPicker.h"
@@ -26,6 +28,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +38,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 namespace orvane {
 
@@ -52,6 +57,10 @@ constexpr int kDesignedHeight = 7485 / 15;
 constexpr int kSpacing = 8;
 constexpr int kOptionsRowHeight = 405 / 15;
 constexpr int kOptionsButtonWidth = 1800 / 15;
+// The list's columns, within its width.
+constexpr int kPathColumnWidth = 300;
+constexpr int kStatusColumnWidth = 160;
+constexpr int kPagesColumnWidth = 48;
 
 QFont designFont(double points) {
     QFont font(QStringLiteral("Arial"));
@@ -73,6 +82,7 @@ MainWindow::MainWindow(const Environment& environment, QWidget* parent)
                             [this] { return m_activity.allowsListEdits(); });
     m_runPresenter =
         new RunPresenter(boxes(), *m_progressBar, companion(QStringLiteral("pdftops")), this);
+    createRowMenu();
     wireControls();
 }
 
@@ -198,6 +208,46 @@ void MainWindow::createControls() {
     setTabOrder(m_saveBesideSourceOption, m_optionsButton);
 }
 
+void MainWindow::createRowMenu() {
+    m_rowMenu = new QMenu(this);
+    m_rowMenu->setObjectName(QStringLiteral("fileListMenu"));
+    m_rowMenu->setAccessibleName(tr("File list commands"));
+    auto makeAction = [&](const QString& name, const QString& text,
+                          const QList<QKeySequence>& shortcuts, void (MainWindow::*command)()) {
+        auto* action = new QAction(text, m_fileList);
+        action->setObjectName(name);
+        action->setShortcuts(shortcuts);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, this, command);
+        // The shortcuts work while the list has the focus, the menu open or not.
+        m_fileList->addAction(action);
+        m_rowMenu->addAction(action);
+        return action;
+    };
+    m_openResultAction = makeAction(QStringLiteral("openResultAction"), tr("Open Result"),
+                                    {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                                    &MainWindow::openResults);
+    m_showInFolderAction =
+        makeAction(QStringLiteral("showInFolderAction"), tr("Show in Folder"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_Return)}, &MainWindow::showResultsInFolder);
+    m_openPdfAction =
+        makeAction(QStringLiteral("openPdfAction"), tr("Open PDF"),
+                   {QKeySequence(Qt::SHIFT | Qt::Key_Return)}, &MainWindow::openSelectedPdfs);
+    m_removeRowsAction =
+        makeAction(QStringLiteral("removeRowsAction"), tr("Remove from List"),
+                   {QKeySequence(Qt::Key_Delete)}, &MainWindow::removeSelectedRows);
+    m_rowMenu->addSeparator();
+    m_convertFailedAction =
+        makeAction(QStringLiteral("convertFailedAction"), tr("Convert Failed Again"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_R)}, &MainWindow::convertFailedAgain);
+    m_removeConvertedAction = makeAction(
+        QStringLiteral("removeConvertedAction"), tr("Remove Converted"),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)}, &MainWindow::removeConverted);
+    connect(m_rowMenu, &QMenu::aboutToShow, this, &MainWindow::updateRowActions);
+    updateRowActions();
+}
+
 void MainWindow::wireControls() {
     connect(m_askPasswordCheck, &QCheckBox::toggled, this,
             [this](bool on) { m_env.settings.setAskForPasswords(on); });
@@ -219,9 +269,20 @@ void MainWindow::wireControls() {
 
     connect(m_fileList, &FileListView::keyDown, this, [this](int key) {
         if (key == Qt::Key_Delete)
-            removeSelectedRow();
+            removeSelectedRows();
     });
-    connect(m_fileList, &FileListView::rowDoubleClicked, this, &MainWindow::removeSelectedRow);
+    connect(m_fileList, &FileListView::rowDoubleClicked, this, &MainWindow::removeSelectedRows);
+    connect(m_fileList, &FileListView::contextMenuAsked, this, &MainWindow::showRowMenu);
+    connect(m_fileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::scheduleRowActionsUpdate);
+    FileListModel* rows = m_fileList->rows();
+    for (auto changed : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+        connect(rows, changed, this, &MainWindow::scheduleRowActionsUpdate);
+    connect(rows, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleRowActionsUpdate);
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft) {
+        if (topLeft.column() == FileListModel::StatusColumn)
+            scheduleRowActionsUpdate();
+    });
     connect(m_fileList, &FileListView::mouseMove, this, [this] {
         // The hand belongs to the buttons only.
         hoverBackground();
@@ -243,6 +304,8 @@ void MainWindow::wireControls() {
             });
 
     connect(m_runPresenter, &RunPresenter::runStarted, this, [this] {
+        new RunRowStates(*m_fileList->rows(), *m_runPresenter->run(),
+                         std::exchange(m_startingRows, {}));
         m_activity.begin(Activity::Converting);
         m_convertButton->setText(kStopCaption);
     });
@@ -280,7 +343,12 @@ void MainWindow::load() {
         m_applicationTitle = applicationTitleFor(kProductName);
         m_runPresenter->setTitle(m_applicationTitle);
     });
-    step(132, [&] { m_fileList->addColumn(QStringLiteral("PDF File(s)"), 7000 / 15); });
+    step(132, [&] {
+        // The path keeps most of the list's width; what became of the file and its pages beside.
+        m_fileList->addColumn(QStringLiteral("PDF File(s)"), kPathColumnWidth);
+        m_fileList->addColumn(tr("Status"), kStatusColumnWidth);
+        m_fileList->addColumn(tr("Pages"), kPagesColumnWidth);
+    });
     step(136, [&] { m_askPasswordCheck->setChecked(m_env.settings.askForPasswords()); });
     step(138, [&] {
         // The desktop is asked for only when no folder is stored.
@@ -508,9 +576,28 @@ void MainWindow::startOrStop() {
         m_runPresenter->stop();
         return;
     }
+    QList<int> rows(m_fileList->count());
+    std::iota(rows.begin(), rows.end(), 0);
+    startRun(rows);
+}
+
+void MainWindow::convertFailedAgain() {
+    if (m_runPresenter->isRunning())
+        return;
+    const QList<int> rows = m_fileList->rows()->rowsIn({RowState::Failed, RowState::Stopped});
+    if (!rows.isEmpty())
+        startRun(rows);
+}
+
+void MainWindow::startRun(const QList<int>& rows) {
     RunChoices choices;
-    choices.sources = m_fileList->texts();
-    choices.roots = m_fileList->rootFolders();
+    const FileListModel& model = *m_fileList->rows();
+    choices.sources.reserve(rows.size());
+    choices.roots.reserve(rows.size());
+    for (int row : rows) {
+        choices.sources.append(model.text(row));
+        choices.roots.append(model.rootFolder(row));
+    }
     choices.askPasswords = m_askPasswordCheck->isChecked();
     choices.saveToOutputFolder = m_saveToFolderOption->isChecked();
     choices.saveBesideSource = m_saveBesideSourceOption->isChecked();
@@ -518,7 +605,10 @@ void MainWindow::startOrStop() {
     choices.output = readOutputOptions(m_env.settings);
     choices.parallelJobs = m_env.settings.jobs();
     choices.limits = {m_env.settings.fileTimeLimit(), m_env.settings.fileMemoryLimit()};
+    // Taken up by the run's start, if it starts.
+    m_startingRows = rows;
     m_runPresenter->start(choices);
+    m_startingRows.clear();
 }
 
 void MainWindow::clearList() {
@@ -527,11 +617,84 @@ void MainWindow::clearList() {
         step(100, [&] { m_fileList->clear(); });
 }
 
-void MainWindow::removeSelectedRow() {
+void MainWindow::removeSelectedRows() {
     if (!m_activity.allowsListEdits() || m_fileList->count() == 0)
         return;
-    if (const int selected = m_fileList->selectedPosition())
+    const QList<int> selected = m_fileList->selectedPositions();
+    if (!selected.isEmpty())
         m_fileList->remove(selected);
+}
+
+void MainWindow::removeConverted() {
+    if (!m_activity.allowsListEdits())
+        return;
+    m_fileList->rows()->removeRows(
+        m_fileList->rows()->rowsIn({RowState::Converted, RowState::Skipped}));
+}
+
+QStringList MainWindow::selectedResults() const {
+    QStringList results;
+    for (int position : m_fileList->selectedPositions()) {
+        const QString result = m_fileList->rows()->resultOf(position - 1);
+        if (!result.isEmpty())
+            results.append(result);
+    }
+    return results;
+}
+
+void MainWindow::openResults() {
+    for (const QString& result : selectedResults())
+        m_env.dialogs.openUrl(QUrl::fromLocalFile(result));
+}
+
+void MainWindow::showResultsInFolder() {
+    showInFileManager(selectedResults(), m_env.dialogs, this);
+}
+
+void MainWindow::openSelectedPdfs() {
+    for (int position : m_fileList->selectedPositions())
+        m_env.dialogs.openUrl(QUrl::fromLocalFile(m_fileList->text(position)));
+}
+
+void MainWindow::showRowMenu(const QPoint& globalPosition) {
+    m_rowMenu->popup(globalPosition);
+}
+
+void MainWindow::scheduleRowActionsUpdate() {
+    // Once per turn of the event loop, however many rows changed in it.
+    if (std::exchange(m_rowActionsUpdateScheduled, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rowActionsUpdateScheduled = false;
+            updateRowActions();
+        },
+        Qt::QueuedConnection);
+}
+
+// During a run only what leaves the run as it is may be done.
+void MainWindow::updateRowActions() {
+    const FileListModel& model = *m_fileList->rows();
+    const bool editable = m_activity.allowsListEdits();
+    bool anySelected = false;
+    bool anyResult = false;
+    for (const QItemSelectionRange& range : m_fileList->selectionModel()->selection()) {
+        anySelected = true;
+        for (int row = range.top(); row <= range.bottom() && !anyResult; ++row)
+            anyResult = !model.resultOf(row).isEmpty();
+        if (anyResult)
+            break;
+    }
+    m_openResultAction->setEnabled(anyResult);
+    m_showInFolderAction->setEnabled(anyResult);
+    m_openPdfAction->setEnabled(anySelected);
+    m_removeRowsAction->setEnabled(editable && anySelected);
+    m_convertFailedAction->setEnabled(
+        !m_runPresenter->isRunning() &&
+        model.countIn(RowState::Failed) + model.countIn(RowState::Stopped) > 0);
+    m_removeConvertedAction->setEnabled(
+        editable && model.countIn(RowState::Converted) + model.countIn(RowState::Skipped) > 0);
 }
 
 void MainWindow::loadSamples() {
@@ -543,6 +706,7 @@ void MainWindow::activityChanged() {
     setMousePointer(m_activity.isIdle() ? pointer::Default : pointer::Hourglass);
     // A run reads the options once, at its start.
     m_optionsButton->setEnabled(!m_activity.is(Activity::Converting));
+    updateRowActions();
 }
 
 void MainWindow::setMousePointer(int value) {

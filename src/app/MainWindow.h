@@ -11,10 +11,12 @@
 
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QPushButton;
 class QRadioButton;
@@ -82,6 +84,7 @@ protected:
 
 private:
     void createControls();
+    void createRowMenu();
     void wireControls();
     void applySkin();
     void openHomePageByChance();
@@ -93,9 +96,21 @@ private:
     void addFilesFromDialog();
     void addFolder();
     void startOrStop();
+    // A run of these rows (counted from 0), with the options of today.
+    void startRun(const QList<int>& rows);
+    void convertFailedAgain();
     void clearList();
     void loadSamples();
-    void removeSelectedRow();
+    void removeSelectedRows();
+    void removeConverted();
+    void openResults();
+    void showResultsInFolder();
+    void openSelectedPdfs();
+    // The results of the selected rows that have one.
+    QStringList selectedResults() const;
+    void showRowMenu(const QPoint& globalPosition);
+    void scheduleRowActionsUpdate();
+    void updateRowActions();
     void dropFiles(const QMimeData* dropped);
     void browseForOutputFolder();
     void openOptions();
@@ -133,6 +148,18 @@ private:
     QLabel* m_optionsSummary = nullptr;
     QPushButton* m_optionsButton = nullptr;
     QPointer<OptionsDialog> m_optionsDialog;
+
+    // The list's menu, its commands also reachable by their shortcuts while the list has focus.
+    QMenu* m_rowMenu = nullptr;
+    QAction* m_openResultAction = nullptr;
+    QAction* m_showInFolderAction = nullptr;
+    QAction* m_openPdfAction = nullptr;
+    QAction* m_removeRowsAction = nullptr;
+    QAction* m_convertFailedAction = nullptr;
+    QAction* m_removeConvertedAction = nullptr;
+    bool m_rowActionsUpdateScheduled = false;
+    // The rows of the run being started, until it has started.
+    QList<int> m_startingRows;
 
     FileCollector* m_collector = nullptr;
     RowDrag* m_rowDrag = nullptr;

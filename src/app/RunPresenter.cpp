@@ -84,11 +84,12 @@ void RunPresenter::start(const RunChoices& choices) {
     m_run->setParallelJobs(choices.parallelJobs);
     m_run->setLimits(choices.limits);
     m_run->setPasswordQuestion([this](const QString& source) { return askPassword(source); });
+    // First, so a row says how its file ended before a box about it waits for OK.
+    emit runStarted();
     connect(m_run, &BatchConversion::fileStarted, this, &RunPresenter::fileStarted);
     connect(m_run, &BatchConversion::fileFinished, this, &RunPresenter::fileFinished);
     connect(m_run, &BatchConversion::progress, this, &RunPresenter::progressed);
     connect(m_run, &BatchConversion::finished, this, &RunPresenter::finished);
-    emit runStarted();
     m_run->start();
 }
 
@@ -159,6 +160,9 @@ QString RunPresenter::summaryDetails() const {
         parts.append(tr("Not converted, as the run was stopped:") + QLatin1Char('\n') +
                      m_stopped.join(QLatin1Char('\n')));
     parts.append(countsText(m_run->convertedCount(), m_run->total(), m_run->skippedCount()));
+    if (!m_failures.isEmpty() || !m_stopped.isEmpty())
+        parts.append(tr("The failed rows can be converted again from the list's menu (right-click "
+                        "the list: Convert Failed Again)."));
     return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -48,6 +48,8 @@ public:
     // Ends the run at once without another box: the window is closing.
     void abandon();
     bool isRunning() const { return m_run != nullptr; }
+    // The run under way, null when none is.
+    BatchConversion* run() const { return m_run; }
 
     // A run that took longer than this and ends while the window is not active is also told on
     // the desktop.
@@ -56,6 +58,8 @@ public:
     void setTitle(const QString& title) { m_boxes.title = title; }
 
 signals:
+    // A run is made and about to start; a listener may follow its signals, and hears them before
+    // this presenter does.
     void runStarted();
     void runEnded();
 

@@ -40,7 +40,7 @@ public:
     // Folder picker opened on initialFolder; the chosen folder, empty on Cancel.
     virtual QString pickFolder(QWidget* owner, const QString& instruction,
                                const QString& initialFolder) = 0;
-    // Hands a web address or a local folder to the desktop's default program.
+    // Hands a web address, a local file or a folder to the desktop's default program.
     virtual void openUrl(const QUrl& url) = 0;
     // A desktop notification, for news the user may be away from the window to miss.
     virtual void notify(const QString& summary, const QString& body) = 0;

@@ -1,25 +1,52 @@
 #include "filelist/FileListView.h"
 
 #include "base/Failure.h"
+#include "filelist/PageReader.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace orvane {
 
-FileListView::FileListView(QWidget* parent) : QTreeView(parent), m_model(new FileListModel(this)) {
+namespace {
+
+// A status too long for its column loses its end, not its start: "Failed: The file does not…".
+class StatusDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
+
+} // namespace
+
+FileListView::FileListView(QWidget* parent)
+    : QTreeView(parent), m_model(new FileListModel(this)),
+      m_pageReader(new PageReader(*m_model, this)) {
     setModel(m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTextElideMode(Qt::ElideNone);
+    // A cut path keeps its file name; the tooltip then shows it whole.
+    setTextElideMode(Qt::ElideMiddle);
+    setItemDelegateForColumn(FileListModel::StatusColumn, new StatusDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
@@ -76,6 +103,16 @@ void FileListView::remove(int position) {
     m_model->remove(position - 1);
 }
 
+void FileListView::remove(const QList<int>& positions) {
+    QList<int> rows;
+    rows.reserve(positions.size());
+    for (int position : positions) {
+        checkPosition(position);
+        rows.append(position - 1);
+    }
+    m_model->removeRows(rows);
+}
+
 void FileListView::clear() {
     m_model->clear();
 }
@@ -84,7 +121,20 @@ int FileListView::selectedPosition() const {
     const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.isEmpty())
         return 0;
-    return selected.constFirst().row() + 1;
+    int first = selected.constFirst().row();
+    for (const QModelIndex& index : selected)
+        first = std::min(first, index.row());
+    return first + 1;
+}
+
+QList<int> FileListView::selectedPositions() const {
+    QList<int> positions;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            positions.append(row + 1);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
 }
 
 void FileListView::select(int position) {
@@ -138,8 +188,44 @@ void FileListView::setMouseIcon(const std::optional<QCursor>& icon) {
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        // Under the current row, or at the list's corner when there is none.
+        const QRect current = visualRect(currentIndex());
+        const QPoint at = current.isValid() && viewport()->rect().intersects(current)
+                              ? current.bottomLeft()
+                              : QPoint(0, 0);
+        event->accept();
+        emit contextMenuAsked(viewport()->mapToGlobal(at));
+        return;
+    }
     emit keyDown(event->key());
     QTreeView::keyPressEvent(event);
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    emit contextMenuAsked(event->globalPos());
+}
+
+bool FileListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // A path cut by its column shows whole; elsewhere the list's own instruction shows.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && index.column() == FileListModel::PathColumn) {
+            const QString path = m_model->text(index.row());
+            const QRect cell = visualRect(index);
+            const int needed = fontMetrics().horizontalAdvance(path) +
+                               2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+            if (needed > cell.width()) {
+                QToolTip::showText(help->globalPos(), path, viewport(), cell);
+                return true;
+            }
+        }
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -151,7 +237,10 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
     emit mouseDown(event->button());
     QTreeView::mousePressEvent(event);
     const int position = hitTest(event->position().toPoint());
-    if (position > 0)
+    const bool extends = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    if (event->button() != Qt::LeftButton || extends)
+        emit rowPressed(0);
+    else if (position > 0)
         emit rowPressed(position);
 }
 

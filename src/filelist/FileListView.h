@@ -11,9 +11,12 @@ class QMimeData;
 
 namespace orvane {
 
-// The file list on the main window (the list): a one-column report view whose rows are the queued
-// paths. Positions are counted from 1, as everywhere in the program; a position outside the rows
-// fails with "Index out of bounds". The list raises its events as signals; the window handles them.
+class PageReader;
+
+// The file list on the main window (the list): a report view whose rows are the queued paths, with
+// what became of each in its last run and its page count beside it. Positions are counted from 1,
+// as everywhere in the program; a position outside the rows fails with "Index out of bounds". The
+// list raises its events as signals; the window handles them.
 class FileListView final : public QTreeView {
     Q_OBJECT
 public:
@@ -24,6 +27,7 @@ public:
     explicit FileListView(QWidget* parent = nullptr);
 
     FileListModel* rows() const { return m_model; }
+    PageReader* pageReader() const { return m_pageReader; }
 
     void addColumn(const QString& header, int width);
     // A file added by itself: its row has no root folder.
@@ -40,10 +44,14 @@ public:
     // The two rows trade places, each with all it carries.
     void swap(int first, int second);
     void remove(int position);
+    // Removes the rows at these positions.
+    void remove(const QList<int>& positions);
     void clear();
 
-    // The selected row's position, 0 when none is selected.
+    // The first selected row's position, 0 when none is selected.
     int selectedPosition() const;
+    // Every selected row's position, top to bottom.
+    QList<int> selectedPositions() const;
     void select(int position);
     void ensureVisible(int position);
     // The row under a point of the list's viewport, 0 for none.
@@ -63,13 +71,19 @@ signals:
     void mouseDown(Qt::MouseButton button);
     void mouseMove(const QPoint& position);
     void mouseUp(Qt::MouseButton button);
+    // A plain left press on a row; 0 for a press that picks no row to drag (a Ctrl or Shift
+    // click that extends the selection, another button).
     void rowPressed(int position);
+    // By the right button, the Menu key or Shift+F10; `globalPosition` is where the menu goes.
+    void contextMenuAsked(const QPoint& globalPosition);
     // The receiver sets *accept to false to refuse the drag.
     void dragOffered(const QMimeData* data, bool* accept);
     void dropped(const QMimeData* data);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -85,6 +99,7 @@ private:
     bool answerDragOver(QDropEvent* event);
 
     FileListModel* m_model;
+    PageReader* m_pageReader;
     int m_mousePointer = 0;
     std::optional<QCursor> m_mouseIcon;
 };

@@ -20,7 +20,7 @@ void RowDrag::pressed() {
 }
 
 void RowDrag::rowPressed(int position) {
-    if (!m_allowed()) {
+    if (position == 0 || !m_allowed()) {
         m_draggedRow = QPersistentModelIndex();
         return;
     }
