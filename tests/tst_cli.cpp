@@ -1,4 +1,5 @@
 #include "app/cli/CommandLine.h"
+#include "app/cli/ConvertRequest.h"
 #include "support/FolderTree.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
@@ -219,6 +220,7 @@ private slots:
     void specialFilesInFoldersAreTold();
     void passwordFileOpensProtectedFiles_data();
     void passwordFileOpensProtectedFiles();
+    void anEndlessPasswordStreamIsAUsageError();
     void passwordIsOnNoCommandLine_data();
     void passwordIsOnNoCommandLine();
     void passwordTypedOnATerminalIsNotShown_data();
@@ -468,6 +470,10 @@ void TestCli::usageErrorsWriteNothing_data() {
     row("password file is a folder",
         {"--convert", "--password-file", "<EMPTY>", "<IN>", "-o", "<OUT>"},
         "<EMPTY>: cannot read the password file");
+    // A line that never ends is not read forever.
+    row("password file without a line end",
+        {"--convert", "--password-file", "/dev/zero", "<IN>", "-o", "<OUT>"},
+        "/dev/zero: the password's line is longer than 4096 bytes");
     row("a named pipe", {"--convert", "<FIFO>", "<FILE>", "-o", "<OUT>"},
         "<FIFO>: not a regular file");
 }
@@ -836,6 +842,24 @@ void TestCli::specialFilesInFoldersAreTold() {
         QVERIFY(record.value("reason").toString().contains(QLatin1String("not a regular file")));
         QCOMPARE(record.value("skipped"), QJsonValue(false));
     }
+}
+
+// Standard input that sends bytes without a line end and never closes: refused once the line is
+// too long to be a password, without waiting for the stream's end and without growing.
+void TestCli::anEndlessPasswordStreamIsAUsageError() {
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("plain.pdf"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), source));
+    QProcess process;
+    startOrvane(process, {"--convert", "--password-file", "-", "-o", work.filePath("out"), source},
+                home.path());
+    QVERIFY(process.waitForStarted());
+    process.write(QByteArray(3 * kLongestPassword, 'x'));
+    QVERIFY(process.waitForFinished(60000)); // the write end stays open
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains("longer than 4096 bytes"));
+    QVERIFY(!QFileInfo::exists(work.filePath("out")));
 }
 
 void TestCli::passwordFileOpensProtectedFiles_data() {

@@ -224,7 +224,13 @@ int runCommandLine(QCoreApplication& app) {
 
     QString password;
     if (!request.passwordFile.isEmpty()) {
-        const std::optional<QString> line = readPasswordFile(request.passwordFile);
+        bool tooLong = false;
+        const std::optional<QString> line = readPasswordFile(request.passwordFile, &tooLong);
+        if (!line && tooLong)
+            return usageError(QCoreApplication::translate(
+                                  "CommandLine", "%1: the password's line is longer than %2 bytes")
+                                  .arg(request.passwordFile)
+                                  .arg(kLongestPassword));
         if (!line)
             return usageError(
                 QStringLiteral("%1: cannot read the password file").arg(request.passwordFile));

@@ -294,7 +294,7 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
     return {request, {}};
 }
 
-std::optional<QString> readPasswordFile(const QString& path) {
+std::optional<QString> readPasswordFile(const QString& path, bool* tooLong) {
     QFile file;
     if (path == QLatin1String("-")) {
         // Byte by byte, so nothing after the first line is taken from whoever writes to it, and
@@ -316,9 +316,16 @@ std::optional<QString> readPasswordFile(const QString& path) {
             return std::nullopt;
         line = *typed;
     } else {
-        line = file.readLine();
+        // One byte more than a password may have, and its line end.
+        line = file.readLine(kLongestPassword + 3);
         if (line.isEmpty() && file.error() != QFileDevice::NoError)
             return std::nullopt;
+        const qsizetype ending = line.endsWith("\r\n") ? 2 : line.endsWith('\n') ? 1 : 0;
+        if (line.size() - ending > kLongestPassword) {
+            if (tooLong)
+                *tooLong = true;
+            return std::nullopt;
+        }
     }
     if (line.endsWith('\n'))
         line.chop(1);

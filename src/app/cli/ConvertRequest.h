@@ -46,8 +46,12 @@ struct ConvertRequestOrError {
 };
 ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser);
 
+// A password's first line is read up to this many bytes: a file without a line end (/dev/zero, an
+// endless stream) must not be read forever.
+inline constexpr qint64 kLongestPassword = 4096;
+
 // The first line of the file ("-": standard input) without its line end; nothing when it cannot
-// be read.
-std::optional<QString> readPasswordFile(const QString& path);
+// be read or is longer than kLongestPassword bytes, with `tooLong` set for the latter.
+std::optional<QString> readPasswordFile(const QString& path, bool* tooLong = nullptr);
 
 } // namespace orvane
