@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -172,6 +173,69 @@ bool StagedOutput::nameUnnamedFile() {
     m_temporaryName.clear();
     return fail(QStringLiteral("Cannot put the result in place in the folder %1: %2.")
                     .arg(m_folder, folderProblem(error)));
+}
+
+bool StagedOutput::linkUnnamedTo(const QByteArray& name) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+    if (::linkat(AT_FDCWD, self.constData(), m_folderDescriptor, name.constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    return errno == ENOENT &&
+           ::linkat(m_descriptor, "", m_folderDescriptor, name.constData(), AT_EMPTY_PATH) == 0;
+}
+
+std::optional<bool> StagedOutput::placeUnnamedDirectly() {
+    if (m_placement == Placement::Replace && m_existingMode >= 0)
+        return std::nullopt; // replaced in one step by a rename, from a temporary name
+    struct stat ours {};
+    if (::fstat(m_descriptor, &ours) != 0)
+        return std::nullopt;
+    QByteArray placedName;
+    QString placedPath = m_resultPath;
+    if (m_placement == Placement::Number) {
+        for (int number = 1; number < 10000 && placedName.isEmpty(); ++number) {
+            const QString path = number == 1 ? m_resultPath : numberedPath(m_resultPath, number);
+            const QByteArray name = QFile::encodeName(FileNameOfPath(path));
+            if (linkUnnamedTo(name)) {
+                placedName = name;
+                placedPath = path;
+            } else if (errno != EEXIST) {
+                return std::nullopt;
+            }
+        }
+        if (placedName.isEmpty())
+            return std::nullopt;
+    } else if (linkUnnamedTo(m_resultName)) {
+        placedName = m_resultName;
+    } else if (errno == EEXIST && m_placement == Placement::KeepOthers) {
+        discard();
+        return fail(QStringLiteral("A file appeared under the result's name %1 during the "
+                                   "conversion; it was left as it is.")
+                        .arg(m_resultPath));
+    } else {
+        // Something stands there now (a link, say): replaced by a rename, as always.
+        return std::nullopt;
+    }
+    // On network file systems and under quotas a write may fail only now, at the close; the name
+    // just given goes again then.
+    const int closed = ::close(m_descriptor);
+    const int error = errno;
+    m_descriptor = -1;
+    if (closed != 0) {
+        struct stat named {};
+        if (::fstatat(m_folderDescriptor, placedName.constData(), &named, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            sameFile(ours, named))
+            ::unlinkat(m_folderDescriptor, placedName.constData(), 0);
+        return fail(
+            error == ENOSPC || error == EDQUOT
+                ? QStringLiteral("Not enough space in the folder %1: the result was cut off.")
+                      .arg(m_folder)
+                : QStringLiteral("Cannot put the result in place in the folder %1: %2.")
+                      .arg(m_folder, folderProblem(error)));
+    }
+    m_resultPath = placedPath;
+    return true;
 }
 
 void StagedOutput::removeStaleTemporaryFiles(const QString& folder) {
@@ -362,9 +426,16 @@ bool StagedOutput::commit(int expectedPages) {
         discard();
         return false;
     }
-    if (m_unnamed && m_temporaryName.isEmpty() && !nameUnnamedFile()) {
-        discard();
-        return false;
+    if (m_unnamed && m_temporaryName.isEmpty()) {
+        // Where no file has to be replaced, the unnamed file takes its name in one step, which
+        // fails rather than replace one that appeared meanwhile.
+        const std::optional<bool> placed = placeUnnamedDirectly();
+        if (placed)
+            return *placed;
+        if (!nameUnnamedFile()) {
+            discard();
+            return false;
+        }
     }
     // The name must still be the file written here before it takes the result's place; rename
     // replaces whatever stands under the result name, a link included, without following it.

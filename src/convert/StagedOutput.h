@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct stat;
 
 namespace orvane {
@@ -68,6 +70,11 @@ private:
     bool fail(const QString& reason);
     bool failToCreate(int error);
     bool nameUnnamedFile();
+    // Gives the complete unnamed file its name under `name`, failing where one stands.
+    bool linkUnnamedTo(const QByteArray& name);
+    // Puts the complete unnamed file in place where nothing has to be replaced: true when done,
+    // false when it failed, nothing when the way through a temporary name must be taken.
+    std::optional<bool> placeUnnamedDirectly();
     // Once per folder and process: removes the temporary files of ours that a dead Orvane left.
     void removeStaleTemporaryFiles(const QString& folder);
     // Removes the temporary file when its name is still the file `ours`.
