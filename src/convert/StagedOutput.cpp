@@ -175,6 +175,14 @@ bool StagedOutput::nameUnnamedFile() {
                     .arg(m_folder, folderProblem(error)));
 }
 
+QString StagedOutput::closeProblem(int error) const {
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("Not enough space in the folder %1: the result was cut off.")
+            .arg(m_folder);
+    return QStringLiteral("Cannot put the result in place in the folder %1: %2.")
+        .arg(m_folder, folderProblem(error));
+}
+
 bool StagedOutput::linkUnnamedTo(const QByteArray& name) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
     if (::linkat(AT_FDCWD, self.constData(), m_folderDescriptor, name.constData(),
@@ -227,12 +235,7 @@ std::optional<bool> StagedOutput::placeUnnamedDirectly() {
                 0 &&
             sameFile(ours, named))
             ::unlinkat(m_folderDescriptor, placedName.constData(), 0);
-        return fail(
-            error == ENOSPC || error == EDQUOT
-                ? QStringLiteral("Not enough space in the folder %1: the result was cut off.")
-                      .arg(m_folder)
-                : QStringLiteral("Cannot put the result in place in the folder %1: %2.")
-                      .arg(m_folder, folderProblem(error)));
+        return fail(closeProblem(error));
     }
     m_resultPath = placedPath;
     return true;
@@ -458,12 +461,7 @@ bool StagedOutput::commit(int expectedPages) {
     m_descriptor = -1;
     if (error != 0) {
         removeTemporary(ours);
-        return fail(
-            error == ENOSPC || error == EDQUOT
-                ? QStringLiteral("Not enough space in the folder %1: the result was cut off.")
-                      .arg(m_folder)
-                : QStringLiteral("Cannot put the result in place in the folder %1: %2.")
-                      .arg(m_folder, folderProblem(error)));
+        return fail(closeProblem(error));
     }
     bool placed = false;
     switch (m_placement) {

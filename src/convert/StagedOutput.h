@@ -83,6 +83,8 @@ private:
     // Puts the temporary file under `name` unless a file stands there; errno EEXIST then.
     bool placeWithoutReplacing(const QByteArray& name);
     QString spaceOrCutOff(const QString& what) const;
+    // Why a result could not be closed: a write that failed only then.
+    QString closeProblem(int error) const;
 
     QString m_resultPath;
     Placement m_placement;
