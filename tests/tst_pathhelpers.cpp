@@ -16,6 +16,8 @@ private slots:
     void companionPath();
     void isFolder_data();
     void isFolder();
+    void isBelowFolder_data();
+    void isBelowFolder();
 };
 
 void TestPathHelpers::textHelpers_data() {
@@ -185,6 +187,33 @@ void TestPathHelpers::isFolder() {
 
     const QString path = entry.isEmpty() ? QString() : root.path() + QLatin1Char('/') + entry;
     QCOMPARE(IsFolder(path), expected);
+}
+
+void TestPathHelpers::isBelowFolder_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("below");
+    QTest::newRow("the folder itself") << "/a/b"
+                                       << "/a/b" << true;
+    QTest::newRow("a file in it") << "/a/b/c.pdf"
+                                  << "/a/b" << true;
+    QTest::newRow("deeper") << "/a/b/c/d"
+                            << "/a/b" << true;
+    QTest::newRow("a name that only starts alike") << "/a/bc"
+                                                   << "/a/b" << false;
+    QTest::newRow("the folder above") << "/a"
+                                      << "/a/b" << false;
+    QTest::newRow("the root holds all") << "/a/b"
+                                        << "/" << true;
+    QTest::newRow("a folder given with its separator") << "/a/b/c"
+                                                       << "/a/b/" << true;
+}
+
+void TestPathHelpers::isBelowFolder() {
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(bool, below);
+    QCOMPARE(IsBelowFolder(path, folder), below);
 }
 
 QTEST_GUILESS_MAIN(TestPathHelpers)

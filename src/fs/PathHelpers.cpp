@@ -1,5 +1,6 @@
 #include "fs/PathHelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace orvane {
@@ -28,6 +29,15 @@ bool IsFolder(const QString& path) {
     if (path.isEmpty())
         return false;
     return QFileInfo(path).isDir();
+}
+
+QString AbsoluteCleanPath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool IsBelowFolder(const QString& path, const QString& folder) {
+    return path == folder || (path.startsWith(folder) && (folder.endsWith(kSeparator) ||
+                                                          path.at(folder.size()) == kSeparator));
 }
 
 QString CollapseBackslashes(const QString& path, QChar separator) {

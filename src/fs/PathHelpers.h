@@ -23,6 +23,14 @@ QString FolderOfPath(const QString& path, QChar separator = kSeparator);
 // True when the path names a folder (after following links); false for anything unreadable.
 bool IsFolder(const QString& path);
 
+// The path made absolute against the working folder and cleaned ("a/../b/" -> "/here/b"); links
+// are kept as they are.
+QString AbsoluteCleanPath(const QString& path);
+
+// True when `path` is `folder` or lies below it, both absolute and cleaned; "/a/bc" is not below
+// "/a/b".
+bool IsBelowFolder(const QString& path, const QString& folder);
+
 // Repairs a path joined as folder + separator + name where the folder already ended in one:
 // one left-to-right pass turns each pair of separators into one. A leading run of separators
 // becomes exactly two on Windows (network paths) and exactly one elsewhere.

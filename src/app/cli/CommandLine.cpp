@@ -61,10 +61,6 @@ void reportOnStandardError(const QString& tag, const QString& description, int l
         QStringLiteral("orvane: %1 (%2at line %3)\n").arg(description, tag).arg(line));
 }
 
-QString absoluteClean(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 ConsoleStyle consoleStyle(const ConvertRequest& request) {
     ConsoleStyle style;
     style.json = request.json;
@@ -89,8 +85,8 @@ QString converterPath() {
 
 // --watch: converts until a signal; a watch ended that way ends well.
 int runWatch(QCoreApplication& app, ConvertRequest request, const QString& password) {
-    request.watchFolder = absoluteClean(request.watchFolder);
-    request.outputFolder = absoluteClean(request.outputFolder);
+    request.watchFolder = AbsoluteCleanPath(request.watchFolder);
+    request.outputFolder = AbsoluteCleanPath(request.outputFolder);
     WatchRun watch(request, converterPath(), consoleStyle(request), reportOnStandardError);
     watch.setBatchSetUp(
         [request, password](BatchConversion& batch) { setUpBatch(batch, request, password); });

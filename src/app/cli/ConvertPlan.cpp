@@ -3,20 +3,13 @@
 #include "convert/RunPlan.h"
 #include "filelist/FileCollector.h"
 #include "fs/FileTests.h"
+#include "fs/PathHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 namespace orvane {
-
-namespace {
-
-QString absoluteClean(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-} // namespace
 
 bool takesFileName(const QString& name, const QString& extension) {
     return MatchesWildcard(name, QStringLiteral("*.") + extension);
@@ -26,7 +19,7 @@ SourceList collectSources(const ConvertRequest& request, const ReportSink& repor
     FileCollector::Request collect;
     // A folder argument is walked, anything else passed on, as for a drop on the window.
     for (const QString& path : request.paths)
-        collect.entries.append({absoluteClean(path), FileCollector::Entry::Dropped});
+        collect.entries.append({AbsoluteCleanPath(path), FileCollector::Entry::Dropped});
     collect.pattern = QStringLiteral("*.") + request.extension;
     collect.noteSpecialFilesInFolders = true;
 
@@ -35,7 +28,7 @@ SourceList collectSources(const ConvertRequest& request, const ReportSink& repor
     const LeftOutFiles leftOut = FileCollector::collect(
         collect, reports, [&](const QStringList& paths, const QString& rootFolder) {
             for (const QString& path : paths) {
-                const QString source = absoluteClean(path);
+                const QString source = AbsoluteCleanPath(path);
                 if (seen.contains(source))
                     continue;
                 seen.insert(source);
@@ -52,7 +45,7 @@ SourceList collectSources(const ConvertRequest& request, const ReportSink& repor
 QList<ConversionJob> planJobs(const ConvertRequest& request, const SourceList& list) {
     const bool toFolder = !request.outputFolder.isEmpty();
     const SaveTarget target = toFolder ? SaveTarget::OutputFolder : SaveTarget::BesideSource;
-    const QString outputFolder = toFolder ? absoluteClean(request.outputFolder) : QString();
+    const QString outputFolder = toFolder ? AbsoluteCleanPath(request.outputFolder) : QString();
     return planRun(list.sources, list.roots, target, outputFolder, request.output,
                    !request.passwordFile.isEmpty())
         .jobs;

@@ -40,11 +40,6 @@ QString reasonOf(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool isBelow(const QString& path, const QString& folder) {
-    return path == folder || (path.startsWith(folder) && (folder.endsWith(kSeparator) ||
-                                                          path.at(folder.size()) == kSeparator));
-}
-
 } // namespace
 
 FolderWatch::FolderWatch(QObject* parent) : QObject(parent) {
@@ -99,7 +94,7 @@ bool FolderWatch::watch(const QString& folder, QString& reason) {
 
 void FolderWatch::forgetTree(QString folder) {
     for (auto it = m_folders.begin(); it != m_folders.end();) {
-        if (it.key() != m_root && isBelow(it.value(), folder)) {
+        if (it.key() != m_root && IsBelowFolder(it.value(), folder)) {
             ::inotify_rm_watch(m_descriptor, it.key());
             it = m_folders.erase(it);
         } else {

@@ -21,11 +21,6 @@ namespace {
 // Files that arrive together (a copy of many) go into one batch, to be converted side by side.
 constexpr int kGatherMs = 100;
 
-bool isBelow(const QString& path, const QString& folder) {
-    return path == folder || (path.startsWith(folder) && (folder.endsWith(kSeparator) ||
-                                                          path.at(folder.size()) == kSeparator));
-}
-
 } // namespace
 
 WatchRun::WatchRun(ConvertRequest request, QString converter, ConsoleStyle style,
@@ -49,7 +44,7 @@ WatchRun::WatchRun(ConvertRequest request, QString converter, ConsoleStyle style
     const QString watched = QFileInfo(m_folder).canonicalFilePath();
     const QString results = QFileInfo(m_output).canonicalFilePath();
     if (!watched.isEmpty() && !results.isEmpty() && results != watched &&
-        isBelow(results, watched)) {
+        IsBelowFolder(results, watched)) {
         m_outputCanonical = results;
         m_outputInside =
             CollapseBackslashes(JoinPath(m_folder, QDir(watched).relativeFilePath(results)));
@@ -185,11 +180,11 @@ bool WatchRun::isLeftOutFolder(const QString& folder) const {
     }
     if (m_outputCanonical.isEmpty())
         return false;
-    if (isBelow(folder, m_outputInside))
+    if (IsBelowFolder(folder, m_outputInside))
         return true;
     // Reached through a link, the results folder has another name.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return !canonical.isEmpty() && isBelow(canonical, m_outputCanonical);
+    return !canonical.isEmpty() && IsBelowFolder(canonical, m_outputCanonical);
 }
 
 bool WatchRun::isLeftOutFile(const QString& path) const {
