@@ -279,6 +279,10 @@ void TestDecryption::systemFailuresAreNotBlamedOnThePassword_data() {
 void TestDecryption::systemFailuresAreNotBlamedOnThePassword() {
     QFETCH(bool, descriptorsLeft);
     QFETCH(int, expected);
+#ifdef __SANITIZE_ADDRESS__
+    if (!descriptorsLeft)
+        QSKIP("Out of descriptors, the sanitizer's own run-time ends the process");
+#endif
     const int descriptor = ::open(QFile::encodeName(source(QStringLiteral("aes.pdf"))).constData(),
                                   O_RDONLY | O_CLOEXEC);
     QVERIFY(descriptor >= 0);
