@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -40,8 +41,8 @@ struct PaperChoice {
 };
 
 constexpr std::array<PaperChoice, 6> kPaperChoices{{
-    {Paper::EachPage, "Each page's own size"},
-    {Paper::FirstPage, "Size of the first page"},
+    {Paper::EachPage, QT_TRANSLATE_NOOP("OptionsDialog", "Each page's own size")},
+    {Paper::FirstPage, QT_TRANSLATE_NOOP("OptionsDialog", "Size of the first page")},
     {Paper::A4, "A4"},
     {Paper::Letter, "Letter"},
     {Paper::Legal, "Legal"},
@@ -66,57 +67,71 @@ void OptionsDialog::createControls() {
     auto* postScriptGroup = new QGroupBox(QStringLiteral("PostScript"), this);
     m_levelCombo = new QComboBox(postScriptGroup);
     m_levelCombo->setObjectName(QStringLiteral("levelCombo"));
-    m_levelCombo->addItems(
-        {QStringLiteral("Level 1"), QStringLiteral("Level 2"), QStringLiteral("Level 3")});
-    m_levelCombo->setAccessibleName(QStringLiteral("PostScript level"));
-    m_separableCheck =
-        new QCheckBox(QStringLiteral("Separa&ble (one plate per colour)"), postScriptGroup);
+    m_levelCombo->addItems({QCoreApplication::translate("OptionsDialog", "Level 1"),
+                            QCoreApplication::translate("OptionsDialog", "Level 2"),
+                            QCoreApplication::translate("OptionsDialog", "Level 3")});
+    m_levelCombo->setAccessibleName(
+        QCoreApplication::translate("OptionsDialog", "PostScript level"));
+    m_separableCheck = new QCheckBox(
+        QCoreApplication::translate("OptionsDialog", "Separa&ble (one plate per colour)"),
+        postScriptGroup);
     m_separableCheck->setObjectName(QStringLiteral("separableCheck"));
-    m_duplexCheck = new QCheckBox(QStringLiteral("Print on both sides (&duplex)"), postScriptGroup);
+    m_duplexCheck =
+        new QCheckBox(QCoreApplication::translate("OptionsDialog", "Print on both sides (&duplex)"),
+                      postScriptGroup);
     m_duplexCheck->setObjectName(QStringLiteral("duplexCheck"));
-    m_epsCheck = new QCheckBox(QStringLiteral("One &EPS file per page"), postScriptGroup);
+    m_epsCheck = new QCheckBox(
+        QCoreApplication::translate("OptionsDialog", "One &EPS file per page"), postScriptGroup);
     m_epsCheck->setObjectName(QStringLiteral("epsCheck"));
     m_resolutionSpin = new QSpinBox(postScriptGroup);
     m_resolutionSpin->setObjectName(QStringLiteral("resolutionSpin"));
     m_resolutionSpin->setRange(PostScriptOptions::kLowestResolution,
                                PostScriptOptions::kHighestResolution);
-    m_resolutionSpin->setSuffix(QStringLiteral(" dpi"));
-    m_resolutionSpin->setAccessibleName(QStringLiteral("Resolution for rasterised pages"));
+    m_resolutionSpin->setSuffix(QCoreApplication::translate("OptionsDialog", " dpi"));
+    m_resolutionSpin->setAccessibleName(
+        QCoreApplication::translate("OptionsDialog", "Resolution for rasterised pages"));
     auto* postScriptForm = new QFormLayout(postScriptGroup);
-    postScriptForm->addRow(QStringLiteral("&Level:"), m_levelCombo);
+    postScriptForm->addRow(QCoreApplication::translate("OptionsDialog", "&Level:"), m_levelCombo);
     postScriptForm->addRow(m_separableCheck);
     postScriptForm->addRow(m_duplexCheck);
     postScriptForm->addRow(m_epsCheck);
-    postScriptForm->addRow(QStringLiteral("Res&olution for rasterised pages:"), m_resolutionSpin);
+    postScriptForm->addRow(
+        QCoreApplication::translate("OptionsDialog", "Res&olution for rasterised pages:"),
+        m_resolutionSpin);
 
     auto* paperGroup = new QGroupBox(QStringLiteral("Paper"), this);
     m_paperCombo = new QComboBox(paperGroup);
     m_paperCombo->setObjectName(QStringLiteral("paperCombo"));
     for (const PaperChoice& choice : kPaperChoices)
-        m_paperCombo->addItem(QString::fromUtf8(choice.text), static_cast<int>(choice.paper));
-    m_paperCombo->setAccessibleName(QStringLiteral("Paper size"));
-    m_expandCheck =
-        new QCheckBox(QStringLiteral("Enlarge s&maller pages to the paper"), paperGroup);
+        m_paperCombo->addItem(QCoreApplication::translate("OptionsDialog", choice.text),
+                              static_cast<int>(choice.paper));
+    m_paperCombo->setAccessibleName(QCoreApplication::translate("OptionsDialog", "Paper size"));
+    m_expandCheck = new QCheckBox(
+        QCoreApplication::translate("OptionsDialog", "Enlarge s&maller pages to the paper"),
+        paperGroup);
     m_expandCheck->setObjectName(QStringLiteral("expandCheck"));
-    m_centerCheck = new QCheckBox(QStringLiteral("&Centre pages on the paper"), paperGroup);
+    m_centerCheck = new QCheckBox(
+        QCoreApplication::translate("OptionsDialog", "&Centre pages on the paper"), paperGroup);
     m_centerCheck->setObjectName(QStringLiteral("centerCheck"));
     auto* paperForm = new QFormLayout(paperGroup);
-    paperForm->addRow(QStringLiteral("&Paper size:"), m_paperCombo);
+    paperForm->addRow(QCoreApplication::translate("OptionsDialog", "&Paper size:"), m_paperCombo);
     paperForm->addRow(m_expandCheck);
     paperForm->addRow(m_centerCheck);
 
     auto* pagesGroup = new QGroupBox(QStringLiteral("Pages"), this);
-    m_allPagesOption = new QRadioButton(QStringLiteral("&All pages"), pagesGroup);
+    m_allPagesOption =
+        new QRadioButton(QCoreApplication::translate("OptionsDialog", "&All pages"), pagesGroup);
     m_allPagesOption->setObjectName(QStringLiteral("allPagesOption"));
-    m_pageRangeOption = new QRadioButton(QStringLiteral("Pages &from"), pagesGroup);
+    m_pageRangeOption =
+        new QRadioButton(QCoreApplication::translate("OptionsDialog", "Pages &from"), pagesGroup);
     m_pageRangeOption->setObjectName(QStringLiteral("pageRangeOption"));
     m_firstPageSpin = new QSpinBox(pagesGroup);
     m_firstPageSpin->setObjectName(QStringLiteral("firstPageSpin"));
-    m_firstPageSpin->setAccessibleName(QStringLiteral("First page"));
-    m_toLabel = new QLabel(QStringLiteral("&to"), pagesGroup);
+    m_firstPageSpin->setAccessibleName(QCoreApplication::translate("OptionsDialog", "First page"));
+    m_toLabel = new QLabel(QCoreApplication::translate("OptionsDialog", "&to"), pagesGroup);
     m_lastPageSpin = new QSpinBox(pagesGroup);
     m_lastPageSpin->setObjectName(QStringLiteral("lastPageSpin"));
-    m_lastPageSpin->setAccessibleName(QStringLiteral("Last page"));
+    m_lastPageSpin->setAccessibleName(QCoreApplication::translate("OptionsDialog", "Last page"));
     m_toLabel->setBuddy(m_lastPageSpin);
     // As wide as the highest page needs: the ranges follow each other, and the dialog would
     // change its width with them.
@@ -136,16 +151,18 @@ void OptionsDialog::createControls() {
     pagesColumn->addStretch();
 
     auto* resultsGroup = new QGroupBox(QStringLiteral("Results"), this);
-    m_keepSubFoldersCheck =
-        new QCheckBox(QStringLiteral("&Keep sub-folders under the results folder"), resultsGroup);
+    m_keepSubFoldersCheck = new QCheckBox(
+        QCoreApplication::translate("OptionsDialog", "&Keep sub-folders under the results folder"),
+        resultsGroup);
     m_keepSubFoldersCheck->setObjectName(QStringLiteral("keepSubFoldersCheck"));
-    const QString keepExplained =
-        QStringLiteral("Files added from a folder keep their path below it under the results "
-                       "folder.");
+    const QString keepExplained = QCoreApplication::translate(
+        "OptionsDialog", "Files added from a folder keep their path below it under the results "
+                         "folder.");
     m_keepSubFoldersCheck->setAccessibleDescription(keepExplained);
     m_keepSubFoldersCheck->setToolTip(keepExplained);
     auto* existingLabel =
-        new QLabel(QStringLiteral("When a result is already there:"), resultsGroup);
+        new QLabel(QCoreApplication::translate("OptionsDialog", "When a result is already there:"),
+                   resultsGroup);
     m_existingGroup = new QButtonGroup(this);
     auto* resultsColumn = new QVBoxLayout(resultsGroup);
     resultsColumn->addWidget(m_keepSubFoldersCheck);
@@ -156,13 +173,16 @@ void OptionsDialog::createControls() {
         const char* name;
         const char* text;
     } existingChoices[] = {
-        {ExistingResults::Replace, "replaceOption", "&Replace them"},
+        {ExistingResults::Replace, "replaceOption",
+         QT_TRANSLATE_NOOP("OptionsDialog", "&Replace them")},
         {ExistingResults::SkipNewer, "skipNewerOption",
-         "&Skip files whose result is newer than the PDF"},
-        {ExistingResults::Number, "numberOption", "Keep them and &number the new result"},
+         QT_TRANSLATE_NOOP("OptionsDialog", "&Skip files whose result is newer than the PDF")},
+        {ExistingResults::Number, "numberOption",
+         QT_TRANSLATE_NOOP("OptionsDialog", "Keep them and &number the new result")},
     };
     for (const auto& choice : existingChoices) {
-        auto* option = new QRadioButton(QString::fromUtf8(choice.text), resultsGroup);
+        auto* option = new QRadioButton(QCoreApplication::translate("OptionsDialog", choice.text),
+                                        resultsGroup);
         option->setObjectName(QLatin1String(choice.name));
         option->setAccessibleDescription(existingLabel->text());
         m_existingGroup->addButton(option, static_cast<int>(choice.existing));

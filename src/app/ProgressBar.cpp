@@ -1,5 +1,6 @@
 #include "app/ProgressBar.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace orvane {
@@ -8,7 +9,7 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     setTextVisible(true);
     setAlignment(Qt::AlignCenter);
-    setAccessibleName(QStringLiteral("Progress"));
+    setAccessibleName(QCoreApplication::translate("ProgressBar", "Progress"));
 }
 
 void ProgressBar::setPercent(double value) {

@@ -35,7 +35,7 @@ class RunPresenter final : public QObject {
     Q_OBJECT
 public:
     static inline const QString kDontShowAgain =
-        QStringLiteral("Don't show this again during this run");
+        QStringLiteral(QT_TRANSLATE_NOOP("RunPresenter", "Don't show this again during this run"));
 
     RunPresenter(DialogContext boxes, ProgressBar& progress, QString converter,
                  QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "filelist/FileListView.h"
 
 #include "base/Failure.h"
+#include "base/Translations.h"
 #include "filelist/PageReader.h"
 
 #include <QContextMenuEvent>
@@ -55,9 +56,9 @@ FileListView::FileListView(QWidget* parent)
     setDragEnabled(false);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
-    setToolTip(kToolTip);
+    setToolTip(translated("FileListView", kToolTip));
     setAccessibleName(QStringLiteral("PDF File(s)"));
-    setAccessibleDescription(kToolTip);
+    setAccessibleDescription(translated("FileListView", kToolTip));
 }
 
 void FileListView::addColumn(const QString& header, int width) {
