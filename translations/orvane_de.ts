@@ -11,6 +11,14 @@
         <source>Add File(s) - Hold Ctrl to select multiple files</source>
         <translation>Datei(en) hinzufügen – Strg gedrückt halten, um mehrere auszuwählen</translation>
     </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>PDF-Dateien (*.pdf)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
 </context>
 <context>
     <name>AddFolder</name>
@@ -35,6 +43,18 @@
     <message>
         <source>%1 of %2 files converted</source>
         <translation>%1 von %2 Dateien umgewandelt</translation>
+    </message>
+    <message>
+        <source>%1 converted</source>
+        <translation>%1 umgewandelt</translation>
+    </message>
+    <message>
+        <source>, %1 skipped</source>
+        <translation>, %1 übersprungen</translation>
+    </message>
+    <message>
+        <source>, %1 failed</source>
+        <translation>, %1 fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -381,6 +401,10 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>no FILE or FOLDER given</source>
         <translation>kein FILE oder FOLDER angegeben</translation>
     </message>
+    <message>
+        <source>1, 1sep, 2, 2sep, 3 or 3sep</source>
+        <translation>1, 1sep, 2, 2sep, 3 oder 3sep</translation>
+    </message>
 </context>
 <context>
     <name>ConverterArguments</name>
@@ -562,12 +586,20 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>seconds</source>
         <translation>Sekunden</translation>
     </message>
+    <message>
+        <source>Page %1: %2</source>
+        <translation>Seite %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>FileListView</name>
     <message>
         <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
         <translation>Dateien hierher ziehen und ablegen. Doppelklick auf einen Eintrag entfernt ihn. Die |-Linie nach rechts aus dem Fenster ziehen, um ganze Namen zu sehen.</translation>
+    </message>
+    <message>
+        <source>PDF File(s)</source>
+        <translation>PDF-Datei(en)</translation>
     </message>
 </context>
 <context>
@@ -613,6 +645,12 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     <message>
         <source>These do not exist or cannot be read and were not added:</source>
         <translation>Diese existieren nicht oder sind nicht lesbar und wurden nicht hinzugefügt:</translation>
+    </message>
+    <message>
+        <source>
+… and %1 more</source>
+        <translation>
+… und %1 weitere</translation>
     </message>
 </context>
 <context>
@@ -816,6 +854,10 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>Keep them and &amp;number the new result</source>
         <translation>Behalten und das neue Ergebnis &amp;nummerieren</translation>
     </message>
+    <message>
+        <source>Output Options</source>
+        <translation>Ausgabeoptionen</translation>
+    </message>
 </context>
 <context>
     <name>OutputOptions</name>
@@ -846,6 +888,33 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     <message>
         <source>existing results kept</source>
         <translation>vorhandene Ergebnisse behalten</translation>
+    </message>
+    <message>
+        <source>Level %1%2</source>
+        <translation>Level %1%2</translation>
+    </message>
+    <message>
+        <source> separable</source>
+        <translation> separiert</translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>Seite %1</translation>
+    </message>
+    <message>
+        <source>pages %1–%2</source>
+        <translation>Seiten %1–%2</translation>
+    </message>
+    <message>
+        <source>duplex</source>
+        <translation>beidseitig</translation>
+    </message>
+</context>
+<context>
+    <name>ProcessRunner</name>
+    <message>
+        <source>signal %1</source>
+        <translation>Signal %1</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,14 @@
         <source>Add File(s) - Hold Ctrl to select multiple files</source>
         <translation>Ajouter des fichiers – Maintenez Ctrl pour en sélectionner plusieurs</translation>
     </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>Fichiers PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
+    </message>
 </context>
 <context>
     <name>AddFolder</name>
@@ -35,6 +43,18 @@
     <message>
         <source>%1 of %2 files converted</source>
         <translation>%1 fichiers sur %2 convertis</translation>
+    </message>
+    <message>
+        <source>%1 converted</source>
+        <translation>%1 convertis</translation>
+    </message>
+    <message>
+        <source>, %1 skipped</source>
+        <translation>, %1 ignorés</translation>
+    </message>
+    <message>
+        <source>, %1 failed</source>
+        <translation>, %1 en échec</translation>
     </message>
 </context>
 <context>
@@ -381,6 +401,10 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>no FILE or FOLDER given</source>
         <translation>aucun FILE ni FOLDER donné</translation>
     </message>
+    <message>
+        <source>1, 1sep, 2, 2sep, 3 or 3sep</source>
+        <translation>1, 1sep, 2, 2sep, 3 ou 3sep</translation>
+    </message>
 </context>
 <context>
     <name>ConverterArguments</name>
@@ -562,12 +586,20 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>seconds</source>
         <translation>secondes</translation>
     </message>
+    <message>
+        <source>Page %1: %2</source>
+        <translation>Page %1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>FileListView</name>
     <message>
         <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
         <translation>Glissez-déposez des fichiers ici. Double-cliquez sur un élément pour le retirer. Déplacez la ligne | vers la droite, hors de la fenêtre, pour voir les noms entiers.</translation>
+    </message>
+    <message>
+        <source>PDF File(s)</source>
+        <translation>Fichiers PDF</translation>
     </message>
 </context>
 <context>
@@ -613,6 +645,12 @@ Saisissez « orvane --help » pour plus d’informations.
     <message>
         <source>These do not exist or cannot be read and were not added:</source>
         <translation>Ceux-ci n’existent pas ou ne peuvent pas être lus et n’ont pas été ajoutés :</translation>
+    </message>
+    <message>
+        <source>
+… and %1 more</source>
+        <translation>
+… et %1 de plus</translation>
     </message>
 </context>
 <context>
@@ -816,6 +854,10 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>Keep them and &amp;number the new result</source>
         <translation>Les garder et &amp;numéroter le nouveau résultat</translation>
     </message>
+    <message>
+        <source>Output Options</source>
+        <translation>Options de sortie</translation>
+    </message>
 </context>
 <context>
     <name>OutputOptions</name>
@@ -846,6 +888,33 @@ Saisissez « orvane --help » pour plus d’informations.
     <message>
         <source>existing results kept</source>
         <translation>résultats existants gardés</translation>
+    </message>
+    <message>
+        <source>Level %1%2</source>
+        <translation>Niveau %1%2</translation>
+    </message>
+    <message>
+        <source> separable</source>
+        <translation> en séparation</translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>page %1</translation>
+    </message>
+    <message>
+        <source>pages %1–%2</source>
+        <translation>pages %1 à %2</translation>
+    </message>
+    <message>
+        <source>duplex</source>
+        <translation>recto verso</translation>
+    </message>
+</context>
+<context>
+    <name>ProcessRunner</name>
+    <message>
+        <source>signal %1</source>
+        <translation>signal %1</translation>
     </message>
 </context>
 <context>

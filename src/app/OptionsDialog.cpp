@@ -1,6 +1,7 @@
 #include "app/OptionsDialog.h"
 
 #include "base/Settings.h"
+#include "base/Translations.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,7 +63,7 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
 
 void OptionsDialog::createControls() {
     setObjectName(QStringLiteral("optionsDialog"));
-    setWindowTitle(kTitle);
+    setWindowTitle(translated("OptionsDialog", kTitle));
 
     auto* postScriptGroup = new QGroupBox(QStringLiteral("PostScript"), this);
     m_levelCombo = new QComboBox(postScriptGroup);

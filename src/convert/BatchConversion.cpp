@@ -28,11 +28,11 @@ QString convertedCounts(int converted, int total, int skipped, int failed) {
         total >= 0 ? QCoreApplication::translate("BatchConversion", "%1 of %2 files converted")
                          .arg(converted)
                          .arg(total)
-                   : QStringLiteral("%1 converted").arg(converted);
+                   : QCoreApplication::translate("BatchConversion", "%1 converted").arg(converted);
     if (skipped > 0)
-        counts += QStringLiteral(", %1 skipped").arg(skipped);
+        counts += QCoreApplication::translate("BatchConversion", ", %1 skipped").arg(skipped);
     if (failed > 0)
-        counts += QStringLiteral(", %1 failed").arg(failed);
+        counts += QCoreApplication::translate("BatchConversion", ", %1 failed").arg(failed);
     return counts;
 }
 

@@ -303,8 +303,9 @@ void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
         return;
     }
     if (failed) {
-        work.end(Outcome::NoResult,
-                 QStringLiteral("Page %1: %2").arg(work.epsPages.at(work.epsPage)).arg(reason));
+        work.end(Outcome::NoResult, QCoreApplication::translate("FileConversion", "Page %1: %2")
+                                        .arg(work.epsPages.at(work.epsPage))
+                                        .arg(reason));
         return;
     }
     ++work.epsPage;

@@ -157,9 +157,11 @@ void storeOutputOptions(Settings& settings, const OutputOptions& options) {
 QString optionsSummary(const OutputOptions& options) {
     const PostScriptOptions& ps = options.postScript;
     QStringList parts;
-    parts << QStringLiteral("Level %1%2")
+    parts << QCoreApplication::translate("OutputOptions", "Level %1%2")
                  .arg(levelNumber(ps.level))
-                 .arg(separable(ps.level) ? QStringLiteral(" separable") : QString());
+                 .arg(separable(ps.level)
+                          ? QCoreApplication::translate("OutputOptions", " separable")
+                          : QString());
     switch (ps.paper) {
     case Paper::EachPage:
         parts << QCoreApplication::translate("OutputOptions", "each page's own size");
@@ -174,11 +176,13 @@ QString optionsSummary(const OutputOptions& options) {
     if (ps.allPages())
         parts << QCoreApplication::translate("OutputOptions", "all pages");
     else if (ps.firstPage == ps.lastPage)
-        parts << QStringLiteral("page %1").arg(ps.firstPage);
+        parts << QCoreApplication::translate("OutputOptions", "page %1").arg(ps.firstPage);
     else
-        parts << QStringLiteral("pages %1–%2").arg(ps.firstPage).arg(ps.lastPage);
+        parts << QCoreApplication::translate("OutputOptions", "pages %1–%2")
+                     .arg(ps.firstPage)
+                     .arg(ps.lastPage);
     if (ps.duplex)
-        parts << QStringLiteral("duplex");
+        parts << QCoreApplication::translate("OutputOptions", "duplex");
     if (ps.eps)
         parts << QCoreApplication::translate("OutputOptions", "EPS per page");
     if (options.keepSubFolders)

@@ -71,7 +71,8 @@ void addChosenFiles(const DialogContext& boxes, FileListView& list) {
                                             "Add File(s) - Hold Ctrl to select multiple files");
     });
     step(106, [&] {
-        filters = {QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("All Files (*)")};
+        filters = {QCoreApplication::translate("AddFiles", "PDF Files (*.pdf)"),
+                   QCoreApplication::translate("AddFiles", "All Files (*)")};
     });
     step(108, [&] {
         fileName = openFilesResultText(boxes.dialogs.openFiles(boxes.owner, title, filters));

@@ -33,7 +33,8 @@ void appendParagraph(QString& text, const QString& heading, const QStringList& p
     for (qsizetype i = 0; i < listed; ++i)
         text += QLatin1Char('\n') + paths.at(i);
     if (paths.size() > listed)
-        text += QStringLiteral("\n\u2026 and %1 more").arg(paths.size() - listed);
+        text += QCoreApplication::translate("LeftOutFiles", "\n… and %1 more")
+                    .arg(paths.size() - listed);
 }
 
 QString badNamesHeading(const QStringList& names) {

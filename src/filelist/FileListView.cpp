@@ -5,6 +5,7 @@
 #include "filelist/PageReader.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -57,7 +58,7 @@ FileListView::FileListView(QWidget* parent)
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     setToolTip(translated("FileListView", kToolTip));
-    setAccessibleName(QStringLiteral("PDF File(s)"));
+    setAccessibleName(QCoreApplication::translate("FileListView", "PDF File(s)"));
     setAccessibleDescription(translated("FileListView", kToolTip));
 }
 

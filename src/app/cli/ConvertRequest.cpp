@@ -238,7 +238,8 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
         const std::optional<Level> level = levelFromName(text);
         if (!level)
             return {std::nullopt, badValue(QStringLiteral("level"), text,
-                                           QStringLiteral("1, 1sep, 2, 2sep, 3 or 3sep"))};
+                                           QCoreApplication::translate(
+                                               "ConvertRequest", "1, 1sep, 2, 2sep, 3 or 3sep"))};
         postScript.level = *level;
     }
     if (parser.isSet(QStringLiteral("paper"))) {
