@@ -147,7 +147,7 @@ private slots:
         QFETCH(bool, loaded);
         QFETCH(QString, caption);
         QCOMPARE(installLanguage(language), loaded);
-        QCOMPARE(translated("MainWindow", MainWindow::kStartCaption), caption);
+        QCOMPARE(translated("orvane::MainWindow", MainWindow::kStartCaption), caption);
         // Qt's own standard buttons follow, from Debian's qt6-translations-l10n.
         const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
         QCOMPARE(cancel == QLatin1String("Cancel"), !loaded);
@@ -176,7 +176,7 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 
         // The running caption is longer in some languages.
-        ui.convertButton->setText(translated("MainWindow", MainWindow::kStopCaption));
+        ui.convertButton->setText(translated("orvane::MainWindow", MainWindow::kStopCaption));
         QVERIFY2(cutCaptions(&window).isEmpty(), qPrintable(ui.convertButton->text()));
 
         auto* options = window.findChild<QPushButton*>(QStringLiteral("optionsButton"));

@@ -592,17 +592,6 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     </message>
 </context>
 <context>
-    <name>FileListView</name>
-    <message>
-        <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
-        <translation>Dateien hierher ziehen und ablegen. Doppelklick auf einen Eintrag entfernt ihn. Die |-Linie nach rechts aus dem Fenster ziehen, um ganze Namen zu sehen.</translation>
-    </message>
-    <message>
-        <source>PDF File(s)</source>
-        <translation>PDF-Datei(en)</translation>
-    </message>
-</context>
-<context>
     <name>FileTests</name>
     <message>
         <source>Path/File access error</source>
@@ -651,212 +640,6 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
 … and %1 more</source>
         <translation>
 … und %1 weitere</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>Form1</source>
-        <translation>Form1</translation>
-    </message>
-    <message>
-        <source>Progress Bar</source>
-        <translation>Fortschrittsbalken</translation>
-    </message>
-    <message>
-        <source>Password Option</source>
-        <translation>Passwort</translation>
-    </message>
-    <message>
-        <source>Prompt for password because PDF files are password protected</source>
-        <translation>Nach dem Passwort fragen, da die PDF-Dateien geschützt sind</translation>
-    </message>
-    <message>
-        <source>Add PDF File(s)</source>
-        <translation>PDF-Datei(en) hinzufügen</translation>
-    </message>
-    <message>
-        <source>Add All PDF File(s) In Folder</source>
-        <translation>Alle PDFs im Ordner hinzufügen</translation>
-    </message>
-    <message>
-        <source>Clear List</source>
-        <translation>Liste leeren</translation>
-    </message>
-    <message>
-        <source>Load Sample/Example Files</source>
-        <translation>Beispieldateien laden</translation>
-    </message>
-    <message>
-        <source>Save Option</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <source>Output folder</source>
-        <translation>Zielordner</translation>
-    </message>
-    <message>
-        <source>Browse for output folder</source>
-        <translation>Zielordner auswählen</translation>
-    </message>
-    <message>
-        <source>Save results to this folder:</source>
-        <translation>Ergebnisse in diesen Ordner:</translation>
-    </message>
-    <message>
-        <source>Save results in folder of original file</source>
-        <translation>Ergebnisse neben das Original</translation>
-    </message>
-    <message>
-        <source>Options…</source>
-        <translation>Optionen …</translation>
-    </message>
-    <message>
-        <source>Output options</source>
-        <translation>Ausgabeoptionen</translation>
-    </message>
-    <message>
-        <source>Output options in use</source>
-        <translation>Verwendete Ausgabeoptionen</translation>
-    </message>
-    <message>
-        <source>Invalid picture</source>
-        <translation>Ungültiges Bild</translation>
-    </message>
-    <message>
-        <source>PDF File(s)</source>
-        <translation>PDF-Datei(en)</translation>
-    </message>
-    <message>
-        <source>Start Converting To PS</source>
-        <translation>In PS umwandeln</translation>
-    </message>
-    <message>
-        <source>Stop Converting</source>
-        <translation>Umwandlung abbrechen</translation>
-    </message>
-    <message>
-        <source>Choose the folder for the results</source>
-        <translation>Ordner für die Ergebnisse wählen</translation>
-    </message>
-</context>
-<context>
-    <name>OptionsDialog</name>
-    <message>
-        <source>Each page&apos;s own size</source>
-        <translation>Eigene Größe jeder Seite</translation>
-    </message>
-    <message>
-        <source>Size of the first page</source>
-        <translation>Größe der ersten Seite</translation>
-    </message>
-    <message>
-        <source>Level 1</source>
-        <translation>Level 1</translation>
-    </message>
-    <message>
-        <source>Level 2</source>
-        <translation>Level 2</translation>
-    </message>
-    <message>
-        <source>Level 3</source>
-        <translation>Level 3</translation>
-    </message>
-    <message>
-        <source>PostScript level</source>
-        <translation>PostScript-Level</translation>
-    </message>
-    <message>
-        <source>Separa&amp;ble (one plate per colour)</source>
-        <translation>&amp;Separiert (ein Auszug je Farbe)</translation>
-    </message>
-    <message>
-        <source>Print on both sides (&amp;duplex)</source>
-        <translation>Beidseitig &amp;drucken (Duplex)</translation>
-    </message>
-    <message>
-        <source>One &amp;EPS file per page</source>
-        <translation>Eine &amp;EPS-Datei je Seite</translation>
-    </message>
-    <message>
-        <source> dpi</source>
-        <translation> dpi</translation>
-    </message>
-    <message>
-        <source>Resolution for rasterised pages</source>
-        <translation>Auflösung für gerasterte Seiten</translation>
-    </message>
-    <message>
-        <source>&amp;Level:</source>
-        <translation>&amp;Level:</translation>
-    </message>
-    <message>
-        <source>Res&amp;olution for rasterised pages:</source>
-        <translation>Au&amp;flösung für gerasterte Seiten:</translation>
-    </message>
-    <message>
-        <source>Paper size</source>
-        <translation>Papierformat</translation>
-    </message>
-    <message>
-        <source>Enlarge s&amp;maller pages to the paper</source>
-        <translation>&amp;Kleinere Seiten auf das Papier vergrößern</translation>
-    </message>
-    <message>
-        <source>&amp;Centre pages on the paper</source>
-        <translation>Seiten auf dem Papier &amp;zentrieren</translation>
-    </message>
-    <message>
-        <source>&amp;Paper size:</source>
-        <translation>&amp;Papierformat:</translation>
-    </message>
-    <message>
-        <source>&amp;All pages</source>
-        <translation>&amp;Alle Seiten</translation>
-    </message>
-    <message>
-        <source>Pages &amp;from</source>
-        <translation>Seiten &amp;von</translation>
-    </message>
-    <message>
-        <source>First page</source>
-        <translation>Erste Seite</translation>
-    </message>
-    <message>
-        <source>&amp;to</source>
-        <translation>&amp;bis</translation>
-    </message>
-    <message>
-        <source>Last page</source>
-        <translation>Letzte Seite</translation>
-    </message>
-    <message>
-        <source>&amp;Keep sub-folders under the results folder</source>
-        <translation>&amp;Unterordner im Ergebnisordner beibehalten</translation>
-    </message>
-    <message>
-        <source>Files added from a folder keep their path below it under the results folder.</source>
-        <translation>Aus einem Ordner hinzugefügte Dateien behalten ihren Pfad darunter im Ergebnisordner.</translation>
-    </message>
-    <message>
-        <source>When a result is already there:</source>
-        <translation>Wenn ein Ergebnis schon vorhanden ist:</translation>
-    </message>
-    <message>
-        <source>&amp;Replace them</source>
-        <translation>&amp;Ersetzen</translation>
-    </message>
-    <message>
-        <source>&amp;Skip files whose result is newer than the PDF</source>
-        <translation>Dateien ü&amp;berspringen, deren Ergebnis neuer als die PDF-Datei ist</translation>
-    </message>
-    <message>
-        <source>Keep them and &amp;number the new result</source>
-        <translation>Behalten und das neue Ergebnis &amp;nummerieren</translation>
-    </message>
-    <message>
-        <source>Output Options</source>
-        <translation>Ausgabeoptionen</translation>
     </message>
 </context>
 <context>
@@ -918,68 +701,10 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     </message>
 </context>
 <context>
-    <name>ProgressBar</name>
-    <message>
-        <source>Progress</source>
-        <translation>Fortschritt</translation>
-    </message>
-</context>
-<context>
     <name>ResultPath</name>
     <message>
         <source>Its result %1 would replace a file in the list.</source>
         <translation>Ihr Ergebnis %1 würde eine Datei der Liste ersetzen.</translation>
-    </message>
-</context>
-<context>
-    <name>RunPresenter</name>
-    <message>
-        <source>No files added.</source>
-        <translation>Keine Dateien hinzugefügt.</translation>
-    </message>
-    <message>
-        <source>Folder does not exist. Please select another folder.</source>
-        <translation>Der Ordner existiert nicht. Bitte wählen Sie einen anderen Ordner.</translation>
-    </message>
-    <message>
-        <source>Processing: </source>
-        <translation>In Arbeit: </translation>
-    </message>
-    <message>
-        <source>Input Password</source>
-        <translation>Passwort eingeben</translation>
-    </message>
-    <message>
-        <source>Saved under a numbered name, as an earlier file of the list had the same result name:
-</source>
-        <translation>Unter einem nummerierten Namen gespeichert, da eine frühere Datei der Liste denselben Ergebnisnamen hatte:
-</translation>
-    </message>
-    <message>
-        <source>Skipped, as their results are newer than the PDF:
-</source>
-        <translation>Übersprungen, da ihre Ergebnisse neuer als die PDF-Datei sind:
-</translation>
-    </message>
-    <message>
-        <source>Progress Bar</source>
-        <translation>Fortschrittsbalken</translation>
-    </message>
-    <message>
-        <source>Stopped. </source>
-        <translation>Abgebrochen. </translation>
-    </message>
-    <message>
-        <source>Done.</source>
-        <translation>Fertig.</translation>
-    </message>
-    <message>
-        <source>Done. </source>
-        <translation>Fertig. </translation>
-    </message>
-    <message>
-        <source>Don&apos;t show this again during this run</source>
-        <translation>In diesem Durchlauf nicht mehr anzeigen</translation>
     </message>
 </context>
 <context>
@@ -1145,6 +870,17 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     </message>
 </context>
 <context>
+    <name>orvane::FileListView</name>
+    <message>
+        <source>PDF File(s)</source>
+        <translation>PDF-Datei(en)</translation>
+    </message>
+    <message>
+        <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
+        <translation>Dateien hierher ziehen und ablegen. Doppelklick auf einen Eintrag entfernt ihn. Die |-Linie nach rechts aus dem Fenster ziehen, um ganze Namen zu sehen.</translation>
+    </message>
+</context>
+<context>
     <name>orvane::MainWindow</name>
     <message>
         <source>File list commands</source>
@@ -1182,6 +918,216 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>Pages</source>
         <translation>Seiten</translation>
     </message>
+    <message>
+        <source>Form1</source>
+        <translation>Form1</translation>
+    </message>
+    <message>
+        <source>Progress Bar</source>
+        <translation>Fortschrittsbalken</translation>
+    </message>
+    <message>
+        <source>Password Option</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Prompt for password because PDF files are password protected</source>
+        <translation>Nach dem Passwort fragen, da die PDF-Dateien geschützt sind</translation>
+    </message>
+    <message>
+        <source>Add PDF File(s)</source>
+        <translation>PDF-Datei(en) hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add All PDF File(s) In Folder</source>
+        <translation>Alle PDFs im Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Clear List</source>
+        <translation>Liste leeren</translation>
+    </message>
+    <message>
+        <source>Load Sample/Example Files</source>
+        <translation>Beispieldateien laden</translation>
+    </message>
+    <message>
+        <source>Save Option</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Output folder</source>
+        <translation>Zielordner</translation>
+    </message>
+    <message>
+        <source>Browse for output folder</source>
+        <translation>Zielordner auswählen</translation>
+    </message>
+    <message>
+        <source>Save results to this folder:</source>
+        <translation>Ergebnisse in diesen Ordner:</translation>
+    </message>
+    <message>
+        <source>Save results in folder of original file</source>
+        <translation>Ergebnisse neben das Original</translation>
+    </message>
+    <message>
+        <source>Options…</source>
+        <translation>Optionen …</translation>
+    </message>
+    <message>
+        <source>Output options</source>
+        <translation>Ausgabeoptionen</translation>
+    </message>
+    <message>
+        <source>Output options in use</source>
+        <translation>Verwendete Ausgabeoptionen</translation>
+    </message>
+    <message>
+        <source>Invalid picture</source>
+        <translation>Ungültiges Bild</translation>
+    </message>
+    <message>
+        <source>PDF File(s)</source>
+        <translation>PDF-Datei(en)</translation>
+    </message>
+    <message>
+        <source>Start Converting To PS</source>
+        <translation>In PS umwandeln</translation>
+    </message>
+    <message>
+        <source>Stop Converting</source>
+        <translation>Umwandlung abbrechen</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the results</source>
+        <translation>Ordner für die Ergebnisse wählen</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::OptionsDialog</name>
+    <message>
+        <source>Each page&apos;s own size</source>
+        <translation>Eigene Größe jeder Seite</translation>
+    </message>
+    <message>
+        <source>Size of the first page</source>
+        <translation>Größe der ersten Seite</translation>
+    </message>
+    <message>
+        <source>Level 1</source>
+        <translation>Level 1</translation>
+    </message>
+    <message>
+        <source>Level 2</source>
+        <translation>Level 2</translation>
+    </message>
+    <message>
+        <source>Level 3</source>
+        <translation>Level 3</translation>
+    </message>
+    <message>
+        <source>PostScript level</source>
+        <translation>PostScript-Level</translation>
+    </message>
+    <message>
+        <source>Separa&amp;ble (one plate per colour)</source>
+        <translation>&amp;Separiert (ein Auszug je Farbe)</translation>
+    </message>
+    <message>
+        <source>Print on both sides (&amp;duplex)</source>
+        <translation>Beidseitig &amp;drucken (Duplex)</translation>
+    </message>
+    <message>
+        <source>One &amp;EPS file per page</source>
+        <translation>Eine &amp;EPS-Datei je Seite</translation>
+    </message>
+    <message>
+        <source> dpi</source>
+        <translation> dpi</translation>
+    </message>
+    <message>
+        <source>Resolution for rasterised pages</source>
+        <translation>Auflösung für gerasterte Seiten</translation>
+    </message>
+    <message>
+        <source>&amp;Level:</source>
+        <translation>&amp;Level:</translation>
+    </message>
+    <message>
+        <source>Res&amp;olution for rasterised pages:</source>
+        <translation>Au&amp;flösung für gerasterte Seiten:</translation>
+    </message>
+    <message>
+        <source>Paper size</source>
+        <translation>Papierformat</translation>
+    </message>
+    <message>
+        <source>Enlarge s&amp;maller pages to the paper</source>
+        <translation>&amp;Kleinere Seiten auf das Papier vergrößern</translation>
+    </message>
+    <message>
+        <source>&amp;Centre pages on the paper</source>
+        <translation>Seiten auf dem Papier &amp;zentrieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paper size:</source>
+        <translation>&amp;Papierformat:</translation>
+    </message>
+    <message>
+        <source>&amp;All pages</source>
+        <translation>&amp;Alle Seiten</translation>
+    </message>
+    <message>
+        <source>Pages &amp;from</source>
+        <translation>Seiten &amp;von</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>Erste Seite</translation>
+    </message>
+    <message>
+        <source>&amp;to</source>
+        <translation>&amp;bis</translation>
+    </message>
+    <message>
+        <source>Last page</source>
+        <translation>Letzte Seite</translation>
+    </message>
+    <message>
+        <source>&amp;Keep sub-folders under the results folder</source>
+        <translation>&amp;Unterordner im Ergebnisordner beibehalten</translation>
+    </message>
+    <message>
+        <source>Files added from a folder keep their path below it under the results folder.</source>
+        <translation>Aus einem Ordner hinzugefügte Dateien behalten ihren Pfad darunter im Ergebnisordner.</translation>
+    </message>
+    <message>
+        <source>When a result is already there:</source>
+        <translation>Wenn ein Ergebnis schon vorhanden ist:</translation>
+    </message>
+    <message>
+        <source>&amp;Replace them</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Skip files whose result is newer than the PDF</source>
+        <translation>Dateien ü&amp;berspringen, deren Ergebnis neuer als die PDF-Datei ist</translation>
+    </message>
+    <message>
+        <source>Keep them and &amp;number the new result</source>
+        <translation>Behalten und das neue Ergebnis &amp;nummerieren</translation>
+    </message>
+    <message>
+        <source>Output Options</source>
+        <translation>Ausgabeoptionen</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ProgressBar</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
 </context>
 <context>
     <name>orvane::RunPresenter</name>
@@ -1192,6 +1138,54 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     <message>
         <source>The failed rows can be converted again from the list&apos;s menu (right-click the list: Convert Failed Again).</source>
         <translation>Die fehlgeschlagenen Zeilen können über das Menü der Liste erneut umgewandelt werden (Rechtsklick auf die Liste: Fehlgeschlagene erneut umwandeln).</translation>
+    </message>
+    <message>
+        <source>No files added.</source>
+        <translation>Keine Dateien hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Folder does not exist. Please select another folder.</source>
+        <translation>Der Ordner existiert nicht. Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Processing: </source>
+        <translation>In Arbeit: </translation>
+    </message>
+    <message>
+        <source>Input Password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>Saved under a numbered name, as an earlier file of the list had the same result name:
+</source>
+        <translation>Unter einem nummerierten Namen gespeichert, da eine frühere Datei der Liste denselben Ergebnisnamen hatte:
+</translation>
+    </message>
+    <message>
+        <source>Skipped, as their results are newer than the PDF:
+</source>
+        <translation>Übersprungen, da ihre Ergebnisse neuer als die PDF-Datei sind:
+</translation>
+    </message>
+    <message>
+        <source>Progress Bar</source>
+        <translation>Fortschrittsbalken</translation>
+    </message>
+    <message>
+        <source>Stopped. </source>
+        <translation>Abgebrochen. </translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>Fertig.</translation>
+    </message>
+    <message>
+        <source>Done. </source>
+        <translation>Fertig. </translation>
+    </message>
+    <message>
+        <source>Don&apos;t show this again during this run</source>
+        <translation>In diesem Durchlauf nicht mehr anzeigen</translation>
     </message>
 </context>
 </TS>

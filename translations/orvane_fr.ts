@@ -592,17 +592,6 @@ Saisissez « orvane --help » pour plus d’informations.
     </message>
 </context>
 <context>
-    <name>FileListView</name>
-    <message>
-        <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
-        <translation>Glissez-déposez des fichiers ici. Double-cliquez sur un élément pour le retirer. Déplacez la ligne | vers la droite, hors de la fenêtre, pour voir les noms entiers.</translation>
-    </message>
-    <message>
-        <source>PDF File(s)</source>
-        <translation>Fichiers PDF</translation>
-    </message>
-</context>
-<context>
     <name>FileTests</name>
     <message>
         <source>Path/File access error</source>
@@ -651,212 +640,6 @@ Saisissez « orvane --help » pour plus d’informations.
 … and %1 more</source>
         <translation>
 … et %1 de plus</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>Form1</source>
-        <translation>Form1</translation>
-    </message>
-    <message>
-        <source>Progress Bar</source>
-        <translation>Barre de progression</translation>
-    </message>
-    <message>
-        <source>Password Option</source>
-        <translation>Mot de passe</translation>
-    </message>
-    <message>
-        <source>Prompt for password because PDF files are password protected</source>
-        <translation>Demander le mot de passe, car les fichiers PDF sont protégés</translation>
-    </message>
-    <message>
-        <source>Add PDF File(s)</source>
-        <translation>Ajouter des fichiers PDF</translation>
-    </message>
-    <message>
-        <source>Add All PDF File(s) In Folder</source>
-        <translation>Ajouter tous les PDF du dossier</translation>
-    </message>
-    <message>
-        <source>Clear List</source>
-        <translation>Vider la liste</translation>
-    </message>
-    <message>
-        <source>Load Sample/Example Files</source>
-        <translation>Charger les fichiers d’exemple</translation>
-    </message>
-    <message>
-        <source>Save Option</source>
-        <translation>Enregistrement</translation>
-    </message>
-    <message>
-        <source>Output folder</source>
-        <translation>Dossier de destination</translation>
-    </message>
-    <message>
-        <source>Browse for output folder</source>
-        <translation>Choisir le dossier de destination</translation>
-    </message>
-    <message>
-        <source>Save results to this folder:</source>
-        <translation>Résultats dans ce dossier :</translation>
-    </message>
-    <message>
-        <source>Save results in folder of original file</source>
-        <translation>Résultats à côté de l’original</translation>
-    </message>
-    <message>
-        <source>Options…</source>
-        <translation>Options…</translation>
-    </message>
-    <message>
-        <source>Output options</source>
-        <translation>Options de sortie</translation>
-    </message>
-    <message>
-        <source>Output options in use</source>
-        <translation>Options de sortie utilisées</translation>
-    </message>
-    <message>
-        <source>Invalid picture</source>
-        <translation>Image non valide</translation>
-    </message>
-    <message>
-        <source>PDF File(s)</source>
-        <translation>Fichiers PDF</translation>
-    </message>
-    <message>
-        <source>Start Converting To PS</source>
-        <translation>Convertir en PS</translation>
-    </message>
-    <message>
-        <source>Stop Converting</source>
-        <translation>Arrêter la conversion</translation>
-    </message>
-    <message>
-        <source>Choose the folder for the results</source>
-        <translation>Choisir le dossier des résultats</translation>
-    </message>
-</context>
-<context>
-    <name>OptionsDialog</name>
-    <message>
-        <source>Each page&apos;s own size</source>
-        <translation>Taille propre de chaque page</translation>
-    </message>
-    <message>
-        <source>Size of the first page</source>
-        <translation>Taille de la première page</translation>
-    </message>
-    <message>
-        <source>Level 1</source>
-        <translation>Niveau 1</translation>
-    </message>
-    <message>
-        <source>Level 2</source>
-        <translation>Niveau 2</translation>
-    </message>
-    <message>
-        <source>Level 3</source>
-        <translation>Niveau 3</translation>
-    </message>
-    <message>
-        <source>PostScript level</source>
-        <translation>Niveau PostScript</translation>
-    </message>
-    <message>
-        <source>Separa&amp;ble (one plate per colour)</source>
-        <translation>Sépara&amp;tion (une plaque par couleur)</translation>
-    </message>
-    <message>
-        <source>Print on both sides (&amp;duplex)</source>
-        <translation>Recto verso (&amp;duplex)</translation>
-    </message>
-    <message>
-        <source>One &amp;EPS file per page</source>
-        <translation>Un fichier &amp;EPS par page</translation>
-    </message>
-    <message>
-        <source> dpi</source>
-        <translation> ppp</translation>
-    </message>
-    <message>
-        <source>Resolution for rasterised pages</source>
-        <translation>Résolution des pages tramées</translation>
-    </message>
-    <message>
-        <source>&amp;Level:</source>
-        <translation>&amp;Niveau :</translation>
-    </message>
-    <message>
-        <source>Res&amp;olution for rasterised pages:</source>
-        <translation>Rés&amp;olution des pages tramées :</translation>
-    </message>
-    <message>
-        <source>Paper size</source>
-        <translation>Format du papier</translation>
-    </message>
-    <message>
-        <source>Enlarge s&amp;maller pages to the paper</source>
-        <translation>Agrandir les pages plus &amp;petites au papier</translation>
-    </message>
-    <message>
-        <source>&amp;Centre pages on the paper</source>
-        <translation>&amp;Centrer les pages sur le papier</translation>
-    </message>
-    <message>
-        <source>&amp;Paper size:</source>
-        <translation>&amp;Format du papier :</translation>
-    </message>
-    <message>
-        <source>&amp;All pages</source>
-        <translation>&amp;Toutes les pages</translation>
-    </message>
-    <message>
-        <source>Pages &amp;from</source>
-        <translation>Pages &amp;de</translation>
-    </message>
-    <message>
-        <source>First page</source>
-        <translation>Première page</translation>
-    </message>
-    <message>
-        <source>&amp;to</source>
-        <translation>à</translation>
-    </message>
-    <message>
-        <source>Last page</source>
-        <translation>Dernière page</translation>
-    </message>
-    <message>
-        <source>&amp;Keep sub-folders under the results folder</source>
-        <translation>&amp;Garder les sous-dossiers dans le dossier des résultats</translation>
-    </message>
-    <message>
-        <source>Files added from a folder keep their path below it under the results folder.</source>
-        <translation>Les fichiers ajoutés depuis un dossier gardent leur chemin sous celui-ci dans le dossier des résultats.</translation>
-    </message>
-    <message>
-        <source>When a result is already there:</source>
-        <translation>Quand un résultat existe déjà :</translation>
-    </message>
-    <message>
-        <source>&amp;Replace them</source>
-        <translation>&amp;Remplacer</translation>
-    </message>
-    <message>
-        <source>&amp;Skip files whose result is newer than the PDF</source>
-        <translation>&amp;Ignorer les fichiers dont le résultat est plus récent que le PDF</translation>
-    </message>
-    <message>
-        <source>Keep them and &amp;number the new result</source>
-        <translation>Les garder et &amp;numéroter le nouveau résultat</translation>
-    </message>
-    <message>
-        <source>Output Options</source>
-        <translation>Options de sortie</translation>
     </message>
 </context>
 <context>
@@ -918,68 +701,10 @@ Saisissez « orvane --help » pour plus d’informations.
     </message>
 </context>
 <context>
-    <name>ProgressBar</name>
-    <message>
-        <source>Progress</source>
-        <translation>Progression</translation>
-    </message>
-</context>
-<context>
     <name>ResultPath</name>
     <message>
         <source>Its result %1 would replace a file in the list.</source>
         <translation>Son résultat %1 remplacerait un fichier de la liste.</translation>
-    </message>
-</context>
-<context>
-    <name>RunPresenter</name>
-    <message>
-        <source>No files added.</source>
-        <translation>Aucun fichier ajouté.</translation>
-    </message>
-    <message>
-        <source>Folder does not exist. Please select another folder.</source>
-        <translation>Le dossier n’existe pas. Veuillez choisir un autre dossier.</translation>
-    </message>
-    <message>
-        <source>Processing: </source>
-        <translation>En cours : </translation>
-    </message>
-    <message>
-        <source>Input Password</source>
-        <translation>Saisir le mot de passe</translation>
-    </message>
-    <message>
-        <source>Saved under a numbered name, as an earlier file of the list had the same result name:
-</source>
-        <translation>Enregistrés sous un nom numéroté, car un fichier précédent de la liste avait le même nom de résultat :
-</translation>
-    </message>
-    <message>
-        <source>Skipped, as their results are newer than the PDF:
-</source>
-        <translation>Ignorés, car leurs résultats sont plus récents que le PDF :
-</translation>
-    </message>
-    <message>
-        <source>Progress Bar</source>
-        <translation>Barre de progression</translation>
-    </message>
-    <message>
-        <source>Stopped. </source>
-        <translation>Arrêté. </translation>
-    </message>
-    <message>
-        <source>Done.</source>
-        <translation>Terminé.</translation>
-    </message>
-    <message>
-        <source>Done. </source>
-        <translation>Terminé. </translation>
-    </message>
-    <message>
-        <source>Don&apos;t show this again during this run</source>
-        <translation>Ne plus afficher pendant cette conversion</translation>
     </message>
 </context>
 <context>
@@ -1145,6 +870,17 @@ Saisissez « orvane --help » pour plus d’informations.
     </message>
 </context>
 <context>
+    <name>orvane::FileListView</name>
+    <message>
+        <source>PDF File(s)</source>
+        <translation>Fichiers PDF</translation>
+    </message>
+    <message>
+        <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
+        <translation>Glissez-déposez des fichiers ici. Double-cliquez sur un élément pour le retirer. Déplacez la ligne | vers la droite, hors de la fenêtre, pour voir les noms entiers.</translation>
+    </message>
+</context>
+<context>
     <name>orvane::MainWindow</name>
     <message>
         <source>File list commands</source>
@@ -1182,6 +918,216 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>Pages</source>
         <translation>Pages</translation>
     </message>
+    <message>
+        <source>Form1</source>
+        <translation>Form1</translation>
+    </message>
+    <message>
+        <source>Progress Bar</source>
+        <translation>Barre de progression</translation>
+    </message>
+    <message>
+        <source>Password Option</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Prompt for password because PDF files are password protected</source>
+        <translation>Demander le mot de passe, car les fichiers PDF sont protégés</translation>
+    </message>
+    <message>
+        <source>Add PDF File(s)</source>
+        <translation>Ajouter des fichiers PDF</translation>
+    </message>
+    <message>
+        <source>Add All PDF File(s) In Folder</source>
+        <translation>Ajouter tous les PDF du dossier</translation>
+    </message>
+    <message>
+        <source>Clear List</source>
+        <translation>Vider la liste</translation>
+    </message>
+    <message>
+        <source>Load Sample/Example Files</source>
+        <translation>Charger les fichiers d’exemple</translation>
+    </message>
+    <message>
+        <source>Save Option</source>
+        <translation>Enregistrement</translation>
+    </message>
+    <message>
+        <source>Output folder</source>
+        <translation>Dossier de destination</translation>
+    </message>
+    <message>
+        <source>Browse for output folder</source>
+        <translation>Choisir le dossier de destination</translation>
+    </message>
+    <message>
+        <source>Save results to this folder:</source>
+        <translation>Résultats dans ce dossier :</translation>
+    </message>
+    <message>
+        <source>Save results in folder of original file</source>
+        <translation>Résultats à côté de l’original</translation>
+    </message>
+    <message>
+        <source>Options…</source>
+        <translation>Options…</translation>
+    </message>
+    <message>
+        <source>Output options</source>
+        <translation>Options de sortie</translation>
+    </message>
+    <message>
+        <source>Output options in use</source>
+        <translation>Options de sortie utilisées</translation>
+    </message>
+    <message>
+        <source>Invalid picture</source>
+        <translation>Image non valide</translation>
+    </message>
+    <message>
+        <source>PDF File(s)</source>
+        <translation>Fichiers PDF</translation>
+    </message>
+    <message>
+        <source>Start Converting To PS</source>
+        <translation>Convertir en PS</translation>
+    </message>
+    <message>
+        <source>Stop Converting</source>
+        <translation>Arrêter la conversion</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the results</source>
+        <translation>Choisir le dossier des résultats</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::OptionsDialog</name>
+    <message>
+        <source>Each page&apos;s own size</source>
+        <translation>Taille propre de chaque page</translation>
+    </message>
+    <message>
+        <source>Size of the first page</source>
+        <translation>Taille de la première page</translation>
+    </message>
+    <message>
+        <source>Level 1</source>
+        <translation>Niveau 1</translation>
+    </message>
+    <message>
+        <source>Level 2</source>
+        <translation>Niveau 2</translation>
+    </message>
+    <message>
+        <source>Level 3</source>
+        <translation>Niveau 3</translation>
+    </message>
+    <message>
+        <source>PostScript level</source>
+        <translation>Niveau PostScript</translation>
+    </message>
+    <message>
+        <source>Separa&amp;ble (one plate per colour)</source>
+        <translation>Sépara&amp;tion (une plaque par couleur)</translation>
+    </message>
+    <message>
+        <source>Print on both sides (&amp;duplex)</source>
+        <translation>Recto verso (&amp;duplex)</translation>
+    </message>
+    <message>
+        <source>One &amp;EPS file per page</source>
+        <translation>Un fichier &amp;EPS par page</translation>
+    </message>
+    <message>
+        <source> dpi</source>
+        <translation> ppp</translation>
+    </message>
+    <message>
+        <source>Resolution for rasterised pages</source>
+        <translation>Résolution des pages tramées</translation>
+    </message>
+    <message>
+        <source>&amp;Level:</source>
+        <translation>&amp;Niveau :</translation>
+    </message>
+    <message>
+        <source>Res&amp;olution for rasterised pages:</source>
+        <translation>Rés&amp;olution des pages tramées :</translation>
+    </message>
+    <message>
+        <source>Paper size</source>
+        <translation>Format du papier</translation>
+    </message>
+    <message>
+        <source>Enlarge s&amp;maller pages to the paper</source>
+        <translation>Agrandir les pages plus &amp;petites au papier</translation>
+    </message>
+    <message>
+        <source>&amp;Centre pages on the paper</source>
+        <translation>&amp;Centrer les pages sur le papier</translation>
+    </message>
+    <message>
+        <source>&amp;Paper size:</source>
+        <translation>&amp;Format du papier :</translation>
+    </message>
+    <message>
+        <source>&amp;All pages</source>
+        <translation>&amp;Toutes les pages</translation>
+    </message>
+    <message>
+        <source>Pages &amp;from</source>
+        <translation>Pages &amp;de</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>Première page</translation>
+    </message>
+    <message>
+        <source>&amp;to</source>
+        <translation>à</translation>
+    </message>
+    <message>
+        <source>Last page</source>
+        <translation>Dernière page</translation>
+    </message>
+    <message>
+        <source>&amp;Keep sub-folders under the results folder</source>
+        <translation>&amp;Garder les sous-dossiers dans le dossier des résultats</translation>
+    </message>
+    <message>
+        <source>Files added from a folder keep their path below it under the results folder.</source>
+        <translation>Les fichiers ajoutés depuis un dossier gardent leur chemin sous celui-ci dans le dossier des résultats.</translation>
+    </message>
+    <message>
+        <source>When a result is already there:</source>
+        <translation>Quand un résultat existe déjà :</translation>
+    </message>
+    <message>
+        <source>&amp;Replace them</source>
+        <translation>&amp;Remplacer</translation>
+    </message>
+    <message>
+        <source>&amp;Skip files whose result is newer than the PDF</source>
+        <translation>&amp;Ignorer les fichiers dont le résultat est plus récent que le PDF</translation>
+    </message>
+    <message>
+        <source>Keep them and &amp;number the new result</source>
+        <translation>Les garder et &amp;numéroter le nouveau résultat</translation>
+    </message>
+    <message>
+        <source>Output Options</source>
+        <translation>Options de sortie</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ProgressBar</name>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
 </context>
 <context>
     <name>orvane::RunPresenter</name>
@@ -1192,6 +1138,54 @@ Saisissez « orvane --help » pour plus d’informations.
     <message>
         <source>The failed rows can be converted again from the list&apos;s menu (right-click the list: Convert Failed Again).</source>
         <translation>Les lignes en échec peuvent être reconverties depuis le menu de la liste (clic droit sur la liste : Reconvertir les échecs).</translation>
+    </message>
+    <message>
+        <source>No files added.</source>
+        <translation>Aucun fichier ajouté.</translation>
+    </message>
+    <message>
+        <source>Folder does not exist. Please select another folder.</source>
+        <translation>Le dossier n’existe pas. Veuillez choisir un autre dossier.</translation>
+    </message>
+    <message>
+        <source>Processing: </source>
+        <translation>En cours : </translation>
+    </message>
+    <message>
+        <source>Input Password</source>
+        <translation>Saisir le mot de passe</translation>
+    </message>
+    <message>
+        <source>Saved under a numbered name, as an earlier file of the list had the same result name:
+</source>
+        <translation>Enregistrés sous un nom numéroté, car un fichier précédent de la liste avait le même nom de résultat :
+</translation>
+    </message>
+    <message>
+        <source>Skipped, as their results are newer than the PDF:
+</source>
+        <translation>Ignorés, car leurs résultats sont plus récents que le PDF :
+</translation>
+    </message>
+    <message>
+        <source>Progress Bar</source>
+        <translation>Barre de progression</translation>
+    </message>
+    <message>
+        <source>Stopped. </source>
+        <translation>Arrêté. </translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>Terminé.</translation>
+    </message>
+    <message>
+        <source>Done. </source>
+        <translation>Terminé. </translation>
+    </message>
+    <message>
+        <source>Don&apos;t show this again during this run</source>
+        <translation>Ne plus afficher pendant cette conversion</translation>
     </message>
 </context>
 </TS>

@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -97,7 +96,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::createControls() {
-    setWindowTitle(QCoreApplication::translate("MainWindow", "Form1"));
+    setWindowTitle(tr("Form1"));
     setFixedSize(kDesignedWidth, kDesignedHeight + kOptionsRowHeight + kSpacing);
     setFont(designFont(9));
     QPalette white = palette();
@@ -134,60 +133,47 @@ void MainWindow::createControls() {
     m_progressBar = new ProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setGeometry(twips(120, 6960, 7800, 405));
-    m_progressBar->setCaption(QCoreApplication::translate("MainWindow", "Progress Bar"));
+    m_progressBar->setCaption(tr("Progress Bar"));
     m_progressBar->setPercent(0);
 
-    m_passwordGroup = makeFrame(QStringLiteral("passwordGroup"),
-                                QCoreApplication::translate("MainWindow", "Password Option"), this,
+    m_passwordGroup = makeFrame(QStringLiteral("passwordGroup"), tr("Password Option"), this,
                                 twips(120, 3710, 7800, 735));
     m_askPasswordCheck = new QCheckBox(
-        QCoreApplication::translate("MainWindow",
-                                    "Prompt for password because PDF files are password protected"),
-        m_passwordGroup);
+        tr("Prompt for password because PDF files are password protected"), m_passwordGroup);
     m_askPasswordCheck->setObjectName(QStringLiteral("askPasswordCheck"));
     m_askPasswordCheck->setGeometry(twips(240, 300, 6015, 255));
 
-    m_addFilesButton = makeButton(QStringLiteral("addFilesButton"),
-                                  QCoreApplication::translate("MainWindow", "Add PDF File(s)"),
-                                  this, twips(120, 2750, 3840, 405));
+    m_addFilesButton = makeButton(QStringLiteral("addFilesButton"), tr("Add PDF File(s)"), this,
+                                  twips(120, 2750, 3840, 405));
     m_addFolderButton =
-        makeButton(QStringLiteral("addFolderButton"),
-                   QCoreApplication::translate("MainWindow", "Add All PDF File(s) In Folder"), this,
+        makeButton(QStringLiteral("addFolderButton"), tr("Add All PDF File(s) In Folder"), this,
                    twips(4080, 2750, 3840, 405));
     m_convertButton =
-        makeButton(QStringLiteral("convertButton"), translated("MainWindow", kStartCaption), this,
-                   twips(120, 6440, 7800, 405));
-    m_clearButton = makeButton(QStringLiteral("clearButton"),
-                               QCoreApplication::translate("MainWindow", "Clear List"), this,
+        makeButton(QStringLiteral("convertButton"), translated("orvane::MainWindow", kStartCaption),
+                   this, twips(120, 6440, 7800, 405));
+    m_clearButton = makeButton(QStringLiteral("clearButton"), tr("Clear List"), this,
                                twips(120, 3260, 3840, 405));
-    m_samplesButton =
-        makeButton(QStringLiteral("samplesButton"),
-                   QCoreApplication::translate("MainWindow", "Load Sample/Example Files"), this,
-                   twips(4080, 3260, 3840, 405));
+    m_samplesButton = makeButton(QStringLiteral("samplesButton"), tr("Load Sample/Example Files"),
+                                 this, twips(4080, 3260, 3840, 405));
 
-    m_saveGroup = makeFrame(QStringLiteral("saveGroup"),
-                            QCoreApplication::translate("MainWindow", "Save Option"), this,
+    m_saveGroup = makeFrame(QStringLiteral("saveGroup"), tr("Save Option"), this,
                             twips(120, 4500, 7800, 1815));
     m_outputFolderGroup = makeFrame(QStringLiteral("outputFolderGroup"), QString(), m_saveGroup,
                                     twips(480, 510, 6840, 810));
     m_outputFolderEdit = new QLineEdit(m_outputFolderGroup);
     m_outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
     m_outputFolderEdit->setGeometry(twips(240, 300, 5670, 345));
-    m_outputFolderEdit->setAccessibleName(
-        QCoreApplication::translate("MainWindow", "Output folder"));
+    m_outputFolderEdit->setAccessibleName(tr("Output folder"));
     m_browseButton = new QPushButton(QStringLiteral("..."), m_outputFolderGroup);
     m_browseButton->setObjectName(QStringLiteral("browseButton"));
     m_browseButton->setGeometry(twips(6000, 300, 600, 345));
-    m_browseButton->setAccessibleName(
-        QCoreApplication::translate("MainWindow", "Browse for output folder"));
-    m_saveToFolderOption = new QRadioButton(
-        QCoreApplication::translate("MainWindow", "Save results to this folder:"), m_saveGroup);
+    m_browseButton->setAccessibleName(tr("Browse for output folder"));
+    m_saveToFolderOption = new QRadioButton(tr("Save results to this folder:"), m_saveGroup);
     m_saveToFolderOption->setObjectName(QStringLiteral("saveToFolderOption"));
     m_saveToFolderOption->setGeometry(twips(240, 300, 3615, 255));
     m_saveToFolderOption->setChecked(true);
-    m_saveBesideSourceOption = new QRadioButton(
-        QCoreApplication::translate("MainWindow", "Save results in folder of original file"),
-        m_saveGroup);
+    m_saveBesideSourceOption =
+        new QRadioButton(tr("Save results in folder of original file"), m_saveGroup);
     m_saveBesideSourceOption->setObjectName(QStringLiteral("saveBesideSourceOption"));
     m_saveBesideSourceOption->setGeometry(twips(240, 1410, 3615, 255));
     // The folder frame is drawn after the options so it stays between them.
@@ -196,17 +182,16 @@ void MainWindow::createControls() {
     const int right = m_progressBar->geometry().right() + 1;
     const int rowTop = kDesignedHeight;
     m_optionsButton = makeButton(
-        QStringLiteral("optionsButton"), QCoreApplication::translate("MainWindow", "Options…"),
-        this, QRect(right - kOptionsButtonWidth, rowTop, kOptionsButtonWidth, kOptionsRowHeight));
-    m_optionsButton->setAccessibleName(QCoreApplication::translate("MainWindow", "Output options"));
+        QStringLiteral("optionsButton"), tr("Options…"), this,
+        QRect(right - kOptionsButtonWidth, rowTop, kOptionsButtonWidth, kOptionsRowHeight));
+    m_optionsButton->setAccessibleName(tr("Output options"));
     m_optionsSummary = new QLabel(this);
     m_optionsSummary->setObjectName(QStringLiteral("optionsSummary"));
     m_optionsSummary->setTextFormat(Qt::PlainText);
     m_optionsSummary->setGeometry(m_progressBar->x(), rowTop,
                                   m_optionsButton->x() - kSpacing - m_progressBar->x(),
                                   kOptionsRowHeight);
-    m_optionsSummary->setAccessibleName(
-        QCoreApplication::translate("MainWindow", "Output options in use"));
+    m_optionsSummary->setAccessibleName(tr("Output options in use"));
 
     setTabOrder(m_fileList, m_askPasswordCheck);
     setTabOrder(m_askPasswordCheck, m_addFilesButton);
@@ -320,10 +305,10 @@ void MainWindow::wireControls() {
         new RunRowStates(*m_fileList->rows(), *m_runPresenter->run(),
                          std::exchange(m_startingRows, {}));
         m_activity.begin(Activity::Converting);
-        m_convertButton->setText(translated("MainWindow", kStopCaption));
+        m_convertButton->setText(translated("orvane::MainWindow", kStopCaption));
     });
     connect(m_runPresenter, &RunPresenter::runEnded, this, [this] {
-        m_convertButton->setText(translated("MainWindow", kStartCaption));
+        m_convertButton->setText(translated("orvane::MainWindow", kStartCaption));
         m_activity.end(Activity::Converting);
     });
     // Esc stops a run from wherever the focus is in the window.
@@ -341,7 +326,7 @@ void MainWindow::load() {
         step(104, [&] {
             m_mouseIcon = loadCursorFile(companion(QStringLiteral("HAND-M.CUR")));
             if (!m_mouseIcon)
-                throw Failure(481, QCoreApplication::translate("MainWindow", "Invalid picture"));
+                throw Failure(481, tr("Invalid picture"));
         });
     }
     step(106, [&] { openHomePageByChance(); });
@@ -358,8 +343,7 @@ void MainWindow::load() {
     });
     step(132, [&] {
         // The path keeps most of the list's width; what became of the file and its pages beside.
-        m_fileList->addColumn(QCoreApplication::translate("MainWindow", "PDF File(s)"),
-                              kPathColumnWidth);
+        m_fileList->addColumn(tr("PDF File(s)"), kPathColumnWidth);
         m_fileList->addColumn(tr("Status"), kStatusColumnWidth);
         m_fileList->addColumn(tr("Pages"), kPagesColumnWidth);
     });
@@ -551,9 +535,9 @@ void MainWindow::dropFiles(const QMimeData* dropped) {
 }
 
 void MainWindow::browseForOutputFolder() {
-    const QString chosen =
-        BrowseForFolder(m_env.dialogs, this, translated("MainWindow", kOutputFolderInstruction),
-                        m_outputFolderEdit->text());
+    const QString chosen = BrowseForFolder(
+        m_env.dialogs, this, translated("orvane::MainWindow", kOutputFolderInstruction),
+        m_outputFolderEdit->text());
     // The box's own handler stores it, as it does a typed folder.
     if (!chosen.isEmpty())
         m_outputFolderEdit->setText(chosen);

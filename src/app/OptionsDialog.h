@@ -24,7 +24,7 @@ class OptionsDialog final : public QDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle =
-        QStringLiteral(QT_TRANSLATE_NOOP("OptionsDialog", "Output Options"));
+        QStringLiteral(QT_TRANSLATE_NOOP("orvane::OptionsDialog", "Output Options"));
 
     explicit OptionsDialog(Settings& settings, QWidget* parent = nullptr);
 

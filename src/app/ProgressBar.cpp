@@ -1,6 +1,5 @@
 #include "app/ProgressBar.h"
 
-#include <QCoreApplication>
 #include <cmath>
 
 namespace orvane {
@@ -9,7 +8,7 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     setTextVisible(true);
     setAlignment(Qt::AlignCenter);
-    setAccessibleName(QCoreApplication::translate("ProgressBar", "Progress"));
+    setAccessibleName(tr("Progress"));
 }
 
 void ProgressBar::setPercent(double value) {

@@ -10,7 +10,6 @@
 #include "fs/PathHelpers.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace orvane {
@@ -53,16 +52,12 @@ void RunPresenter::start(const RunChoices& choices) {
     if (step.test(100, [&] { return isRunning(); }))
         return;
     if (!step.test(104, [&] { return choices.sources.size() >= 1; })) {
-        step(152,
-             [&] { m_boxes.say(QCoreApplication::translate("RunPresenter", "No files added.")); });
+        step(152, [&] { m_boxes.say(tr("No files added.")); });
         return;
     }
     if (!step.test(106,
                    [&] { return IsFolder(choices.outputFolder) || choices.saveBesideSource; })) {
-        step(150, [&] {
-            m_boxes.say(QCoreApplication::translate(
-                "RunPresenter", "Folder does not exist. Please select another folder."));
-        });
+        step(150, [&] { m_boxes.say(tr("Folder does not exist. Please select another folder.")); });
         return;
     }
     const SaveTarget target = choices.saveToOutputFolder ? SaveTarget::OutputFolder
@@ -104,10 +99,7 @@ void RunPresenter::fileStarted(int index) {
     // once it counts the files done.
     if (m_run->parallelJobs() == 1)
         step(116, [&] { m_progress.setPercent(divide(index + 1, m_run->total()) * 100.0); });
-    step(120, [&] {
-        m_progress.setCaption(QCoreApplication::translate("RunPresenter", "Processing: ") +
-                              FileNameOfPath(source));
-    });
+    step(120, [&] { m_progress.setCaption(tr("Processing: ") + FileNameOfPath(source)); });
     Steps(m_boxes.dialogs, m_boxes.owner,
           places::ConvertOneFile)(100, [] { setApplicationPointerHourglass(); });
 }
@@ -120,9 +112,8 @@ void RunPresenter::progressed(int done, int total) {
 QString RunPresenter::askPassword(const QString& source) {
     QString password;
     Steps(m_boxes.dialogs, m_boxes.owner, places::ConvertOneFile)(106, [&] {
-        password = m_boxes.dialogs.input(
-            m_boxes.owner, QCoreApplication::translate("RunPresenter", "Input Password"),
-            passwordPrompt(source), QString(), true);
+        password = m_boxes.dialogs.input(m_boxes.owner, tr("Input Password"),
+                                         passwordPrompt(source), QString(), true);
     });
     return password;
 }
@@ -147,7 +138,7 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
     const QPointer<RunPresenter> alive(this);
     const bool ticked = m_boxes.dialogs.messageWithCheckBox(
         m_boxes.owner, m_boxes.title, noResultMessage(source, reason),
-        translated("RunPresenter", kDontShowAgain));
+        translated("orvane::RunPresenter", kDontShowAgain));
     if (alive)
         m_quiet = ticked;
 }
@@ -158,14 +149,11 @@ QString RunPresenter::summaryDetails() const {
     if (m_heldBack)
         parts.append(m_failures.join(QLatin1Char('\n')));
     if (!m_renamed.isEmpty())
-        parts.append(QCoreApplication::translate(
-                         "RunPresenter",
-                         "Saved under a numbered name, as an earlier file of the list "
-                         "had the same result name:\n") +
+        parts.append(tr("Saved under a numbered name, as an earlier file of the list "
+                        "had the same result name:\n") +
                      m_renamed.join(QLatin1Char('\n')));
     if (!m_skipped.isEmpty())
-        parts.append(QCoreApplication::translate(
-                         "RunPresenter", "Skipped, as their results are newer than the PDF:\n") +
+        parts.append(tr("Skipped, as their results are newer than the PDF:\n") +
                      m_skipped.join(QLatin1Char('\n')));
     if (!m_stopped.isEmpty())
         parts.append(tr("Not converted, as the run was stopped:") + QLatin1Char('\n') +
@@ -194,18 +182,13 @@ void RunPresenter::finished() {
     setApplicationPointerDefault();
     emit runEnded();
     step(144, [&] { m_progress.setPercent(0); });
-    step(146, [&] {
-        m_progress.setCaption(QCoreApplication::translate("RunPresenter", "Progress Bar"));
-    });
+    step(146, [&] { m_progress.setCaption(tr("Progress Bar")); });
 
-    const QString text = stopped ? QCoreApplication::translate("RunPresenter", "Stopped. ") +
-                                       countsText(converted, total, skipped)
-                                 : QCoreApplication::translate("RunPresenter", "Done.");
+    const QString text =
+        stopped ? tr("Stopped. ") + countsText(converted, total, skipped) : tr("Done.");
     if (m_clock.elapsed() > m_notifyAfterMs && m_boxes.owner && !m_boxes.owner->isActiveWindow())
-        m_boxes.dialogs.notify(m_boxes.title,
-                               stopped ? text
-                                       : QCoreApplication::translate("RunPresenter", "Done. ") +
-                                             countsText(converted, total, skipped));
+        m_boxes.dialogs.notify(
+            m_boxes.title, stopped ? text : tr("Done. ") + countsText(converted, total, skipped));
     step(148, [&] {
         if (details.isEmpty())
             m_boxes.say(text);

@@ -5,7 +5,6 @@
 #include "filelist/PageReader.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -57,9 +56,9 @@ FileListView::FileListView(QWidget* parent)
     setDragEnabled(false);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
-    setToolTip(translated("FileListView", kToolTip));
-    setAccessibleName(QCoreApplication::translate("FileListView", "PDF File(s)"));
-    setAccessibleDescription(translated("FileListView", kToolTip));
+    setToolTip(translated("orvane::FileListView", kToolTip));
+    setAccessibleName(tr("PDF File(s)"));
+    setAccessibleDescription(translated("orvane::FileListView", kToolTip));
 }
 
 void FileListView::addColumn(const QString& header, int width) {

@@ -21,7 +21,7 @@ class FileListView final : public QTreeView {
     Q_OBJECT
 public:
     static inline const QString kToolTip = QStringLiteral(QT_TRANSLATE_NOOP(
-        "FileListView",
+        "orvane::FileListView",
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
         "window to reveal full names."));
 
