@@ -114,6 +114,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "poppler-utils, fonts-liberation")
+# Qt's own dialogs and buttons in the user's language; Orvane's texts are built in.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # dpkg-shlibdeps names the Qt 6 and C++ runtime packages with their versions; without it, name
 # the Qt ones by hand.
 find_program(ORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/cli/CommandLine.h"
 #include "base/QuitSignals.h"
+#include "base/Translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,7 +16,10 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         code = orvane::runCommandLine(app);
     } else if (!orvane::windowHasDisplay(argc, argv)) {
-        // Without a display, Qt would end in an abort that speaks of plug-ins.
+        // Without a display, Qt would end in an abort that speaks of plug-ins; the refusal is
+        // told in the user's language, which needs no display.
+        QCoreApplication app(argc, argv);
+        orvane::installTranslations();
         return orvane::refuseWindowWithoutDisplay();
     } else {
         QApplication app(argc, argv);

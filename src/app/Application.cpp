@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "base/QtDialogs.h"
 #include "base/QuitSignals.h"
+#include "base/Translations.h"
 #include "filelist/FileCollector.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ QStringList pathsFromArguments(const QStringList& arguments, const QString& curr
 int runApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("orvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
+    installTranslations();
     const QStringList opened =
         pathsFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
     // Told where they were given too: a terminal's user may not see the window that gets them.

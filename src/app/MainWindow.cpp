@@ -7,6 +7,7 @@
 #include "base/CursorFile.h"
 #include "base/ErrorReport.h"
 #include "base/ReportPlaces.h"
+#include "base/Translations.h"
 #include "convert/OutputOptions.h"
 #include "filelist/AddFiles.h"
 #include "filelist/AddFolder.h"
@@ -95,7 +96,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::createControls() {
-    setWindowTitle(QStringLiteral("Form1"));
+    setWindowTitle(tr("Form1"));
     setFixedSize(kDesignedWidth, kDesignedHeight + kOptionsRowHeight + kSpacing);
     setFont(designFont(9));
     QPalette white = palette();
@@ -132,50 +133,47 @@ void MainWindow::createControls() {
     m_progressBar = new ProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setGeometry(twips(120, 6960, 7800, 405));
-    m_progressBar->setCaption(QStringLiteral("Progress Bar"));
+    m_progressBar->setCaption(tr("Progress Bar"));
     m_progressBar->setPercent(0);
 
-    m_passwordGroup = makeFrame(QStringLiteral("passwordGroup"), QStringLiteral("Password Option"),
-                                this, twips(120, 3710, 7800, 735));
+    m_passwordGroup = makeFrame(QStringLiteral("passwordGroup"), tr("Password Option"), this,
+                                twips(120, 3710, 7800, 735));
     m_askPasswordCheck = new QCheckBox(
-        QStringLiteral("Prompt for password because PDF files are password protected"),
-        m_passwordGroup);
+        tr("Prompt for password because PDF files are password protected"), m_passwordGroup);
     m_askPasswordCheck->setObjectName(QStringLiteral("askPasswordCheck"));
     m_askPasswordCheck->setGeometry(twips(240, 300, 6015, 255));
 
-    m_addFilesButton =
-        makeButton(QStringLiteral("addFilesButton"), QStringLiteral("Add PDF File(s)"), this,
-                   twips(120, 2750, 3840, 405));
-    m_addFolderButton = makeButton(QStringLiteral("addFolderButton"),
-                                   QStringLiteral("Add All PDF File(s) In Folder"), this,
-                                   twips(4080, 2750, 3840, 405));
-    m_convertButton = makeButton(QStringLiteral("convertButton"), kStartCaption, this,
-                                 twips(120, 6440, 7800, 405));
-    m_clearButton = makeButton(QStringLiteral("clearButton"), QStringLiteral("Clear List"), this,
+    m_addFilesButton = makeButton(QStringLiteral("addFilesButton"), tr("Add PDF File(s)"), this,
+                                  twips(120, 2750, 3840, 405));
+    m_addFolderButton =
+        makeButton(QStringLiteral("addFolderButton"), tr("Add All PDF File(s) In Folder"), this,
+                   twips(4080, 2750, 3840, 405));
+    m_convertButton =
+        makeButton(QStringLiteral("convertButton"), translated("orvane::MainWindow", kStartCaption),
+                   this, twips(120, 6440, 7800, 405));
+    m_clearButton = makeButton(QStringLiteral("clearButton"), tr("Clear List"), this,
                                twips(120, 3260, 3840, 405));
-    m_samplesButton =
-        makeButton(QStringLiteral("samplesButton"), QStringLiteral("Load Sample/Example Files"),
-                   this, twips(4080, 3260, 3840, 405));
+    m_samplesButton = makeButton(QStringLiteral("samplesButton"), tr("Load Sample/Example Files"),
+                                 this, twips(4080, 3260, 3840, 405));
 
-    m_saveGroup = makeFrame(QStringLiteral("saveGroup"), QStringLiteral("Save Option"), this,
+    m_saveGroup = makeFrame(QStringLiteral("saveGroup"), tr("Save Option"), this,
                             twips(120, 4500, 7800, 1815));
     m_outputFolderGroup = makeFrame(QStringLiteral("outputFolderGroup"), QString(), m_saveGroup,
                                     twips(480, 510, 6840, 810));
     m_outputFolderEdit = new QLineEdit(m_outputFolderGroup);
     m_outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
     m_outputFolderEdit->setGeometry(twips(240, 300, 5670, 345));
-    m_outputFolderEdit->setAccessibleName(QStringLiteral("Output folder"));
+    m_outputFolderEdit->setAccessibleName(tr("Output folder"));
     m_browseButton = new QPushButton(QStringLiteral("..."), m_outputFolderGroup);
     m_browseButton->setObjectName(QStringLiteral("browseButton"));
     m_browseButton->setGeometry(twips(6000, 300, 600, 345));
-    m_browseButton->setAccessibleName(QStringLiteral("Browse for output folder"));
-    m_saveToFolderOption =
-        new QRadioButton(QStringLiteral("Save results to this folder:"), m_saveGroup);
+    m_browseButton->setAccessibleName(tr("Browse for output folder"));
+    m_saveToFolderOption = new QRadioButton(tr("Save results to this folder:"), m_saveGroup);
     m_saveToFolderOption->setObjectName(QStringLiteral("saveToFolderOption"));
     m_saveToFolderOption->setGeometry(twips(240, 300, 3615, 255));
     m_saveToFolderOption->setChecked(true);
     m_saveBesideSourceOption =
-        new QRadioButton(QStringLiteral("Save results in folder of original file"), m_saveGroup);
+        new QRadioButton(tr("Save results in folder of original file"), m_saveGroup);
     m_saveBesideSourceOption->setObjectName(QStringLiteral("saveBesideSourceOption"));
     m_saveBesideSourceOption->setGeometry(twips(240, 1410, 3615, 255));
     // The folder frame is drawn after the options so it stays between them.
@@ -184,16 +182,16 @@ void MainWindow::createControls() {
     const int right = m_progressBar->geometry().right() + 1;
     const int rowTop = kDesignedHeight;
     m_optionsButton = makeButton(
-        QStringLiteral("optionsButton"), QStringLiteral("Options…"), this,
+        QStringLiteral("optionsButton"), tr("Options…"), this,
         QRect(right - kOptionsButtonWidth, rowTop, kOptionsButtonWidth, kOptionsRowHeight));
-    m_optionsButton->setAccessibleName(QStringLiteral("Output options"));
+    m_optionsButton->setAccessibleName(tr("Output options"));
     m_optionsSummary = new QLabel(this);
     m_optionsSummary->setObjectName(QStringLiteral("optionsSummary"));
     m_optionsSummary->setTextFormat(Qt::PlainText);
     m_optionsSummary->setGeometry(m_progressBar->x(), rowTop,
                                   m_optionsButton->x() - kSpacing - m_progressBar->x(),
                                   kOptionsRowHeight);
-    m_optionsSummary->setAccessibleName(QStringLiteral("Output options in use"));
+    m_optionsSummary->setAccessibleName(tr("Output options in use"));
 
     setTabOrder(m_fileList, m_askPasswordCheck);
     setTabOrder(m_askPasswordCheck, m_addFilesButton);
@@ -307,10 +305,10 @@ void MainWindow::wireControls() {
         new RunRowStates(*m_fileList->rows(), *m_runPresenter->run(),
                          std::exchange(m_startingRows, {}));
         m_activity.begin(Activity::Converting);
-        m_convertButton->setText(kStopCaption);
+        m_convertButton->setText(translated("orvane::MainWindow", kStopCaption));
     });
     connect(m_runPresenter, &RunPresenter::runEnded, this, [this] {
-        m_convertButton->setText(kStartCaption);
+        m_convertButton->setText(translated("orvane::MainWindow", kStartCaption));
         m_activity.end(Activity::Converting);
     });
     // Esc stops a run from wherever the focus is in the window.
@@ -328,7 +326,7 @@ void MainWindow::load() {
         step(104, [&] {
             m_mouseIcon = loadCursorFile(companion(QStringLiteral("HAND-M.CUR")));
             if (!m_mouseIcon)
-                throw Failure(481, QStringLiteral("Invalid picture"));
+                throw Failure(481, tr("Invalid picture"));
         });
     }
     step(106, [&] { openHomePageByChance(); });
@@ -345,7 +343,7 @@ void MainWindow::load() {
     });
     step(132, [&] {
         // The path keeps most of the list's width; what became of the file and its pages beside.
-        m_fileList->addColumn(QStringLiteral("PDF File(s)"), kPathColumnWidth);
+        m_fileList->addColumn(tr("PDF File(s)"), kPathColumnWidth);
         m_fileList->addColumn(tr("Status"), kStatusColumnWidth);
         m_fileList->addColumn(tr("Pages"), kPagesColumnWidth);
     });
@@ -537,8 +535,9 @@ void MainWindow::dropFiles(const QMimeData* dropped) {
 }
 
 void MainWindow::browseForOutputFolder() {
-    const QString chosen =
-        BrowseForFolder(m_env.dialogs, this, kOutputFolderInstruction, m_outputFolderEdit->text());
+    const QString chosen = BrowseForFolder(
+        m_env.dialogs, this, translated("orvane::MainWindow", kOutputFolderInstruction),
+        m_outputFolderEdit->text());
     // The box's own handler stores it, as it does a typed folder.
     if (!chosen.isEmpty())
         m_outputFolderEdit->setText(chosen);

@@ -47,10 +47,12 @@ class MainWindow final : public QWidget {
 public:
     static inline const QString kProductName = QStringLiteral("Orvane");
     static inline const QString kHomePage = QStringLiteral("https://orvane.example/");
-    static inline const QString kStartCaption = QStringLiteral("Start Converting To PS");
-    static inline const QString kStopCaption = QStringLiteral("Stop Converting");
-    static inline const QString kOutputFolderInstruction =
-        QStringLiteral("Choose the folder for the results");
+    static inline const QString kStartCaption =
+        QStringLiteral(QT_TRANSLATE_NOOP("orvane::MainWindow", "Start Converting To PS"));
+    static inline const QString kStopCaption =
+        QStringLiteral(QT_TRANSLATE_NOOP("orvane::MainWindow", "Stop Converting"));
+    static inline const QString kOutputFolderInstruction = QStringLiteral(
+        QT_TRANSLATE_NOOP("orvane::MainWindow", "Choose the folder for the results"));
 
     explicit MainWindow(const Environment& environment, QWidget* parent = nullptr);
     ~MainWindow() override;

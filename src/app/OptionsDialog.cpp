@@ -1,6 +1,7 @@
 #include "app/OptionsDialog.h"
 
 #include "base/Settings.h"
+#include "base/Translations.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -40,8 +41,8 @@ struct PaperChoice {
 };
 
 constexpr std::array<PaperChoice, 6> kPaperChoices{{
-    {Paper::EachPage, "Each page's own size"},
-    {Paper::FirstPage, "Size of the first page"},
+    {Paper::EachPage, QT_TRANSLATE_NOOP("orvane::OptionsDialog", "Each page's own size")},
+    {Paper::FirstPage, QT_TRANSLATE_NOOP("orvane::OptionsDialog", "Size of the first page")},
     {Paper::A4, "A4"},
     {Paper::Letter, "Letter"},
     {Paper::Legal, "Legal"},
@@ -61,62 +62,59 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
 
 void OptionsDialog::createControls() {
     setObjectName(QStringLiteral("optionsDialog"));
-    setWindowTitle(kTitle);
+    setWindowTitle(translated("orvane::OptionsDialog", kTitle));
 
     auto* postScriptGroup = new QGroupBox(QStringLiteral("PostScript"), this);
     m_levelCombo = new QComboBox(postScriptGroup);
     m_levelCombo->setObjectName(QStringLiteral("levelCombo"));
-    m_levelCombo->addItems(
-        {QStringLiteral("Level 1"), QStringLiteral("Level 2"), QStringLiteral("Level 3")});
-    m_levelCombo->setAccessibleName(QStringLiteral("PostScript level"));
-    m_separableCheck =
-        new QCheckBox(QStringLiteral("Separa&ble (one plate per colour)"), postScriptGroup);
+    m_levelCombo->addItems({tr("Level 1"), tr("Level 2"), tr("Level 3")});
+    m_levelCombo->setAccessibleName(tr("PostScript level"));
+    m_separableCheck = new QCheckBox(tr("Separa&ble (one plate per colour)"), postScriptGroup);
     m_separableCheck->setObjectName(QStringLiteral("separableCheck"));
-    m_duplexCheck = new QCheckBox(QStringLiteral("Print on both sides (&duplex)"), postScriptGroup);
+    m_duplexCheck = new QCheckBox(tr("Print on both sides (&duplex)"), postScriptGroup);
     m_duplexCheck->setObjectName(QStringLiteral("duplexCheck"));
-    m_epsCheck = new QCheckBox(QStringLiteral("One &EPS file per page"), postScriptGroup);
+    m_epsCheck = new QCheckBox(tr("One &EPS file per page"), postScriptGroup);
     m_epsCheck->setObjectName(QStringLiteral("epsCheck"));
     m_resolutionSpin = new QSpinBox(postScriptGroup);
     m_resolutionSpin->setObjectName(QStringLiteral("resolutionSpin"));
     m_resolutionSpin->setRange(PostScriptOptions::kLowestResolution,
                                PostScriptOptions::kHighestResolution);
-    m_resolutionSpin->setSuffix(QStringLiteral(" dpi"));
-    m_resolutionSpin->setAccessibleName(QStringLiteral("Resolution for rasterised pages"));
+    m_resolutionSpin->setSuffix(tr(" dpi"));
+    m_resolutionSpin->setAccessibleName(tr("Resolution for rasterised pages"));
     auto* postScriptForm = new QFormLayout(postScriptGroup);
-    postScriptForm->addRow(QStringLiteral("&Level:"), m_levelCombo);
+    postScriptForm->addRow(tr("&Level:"), m_levelCombo);
     postScriptForm->addRow(m_separableCheck);
     postScriptForm->addRow(m_duplexCheck);
     postScriptForm->addRow(m_epsCheck);
-    postScriptForm->addRow(QStringLiteral("Res&olution for rasterised pages:"), m_resolutionSpin);
+    postScriptForm->addRow(tr("Res&olution for rasterised pages:"), m_resolutionSpin);
 
-    auto* paperGroup = new QGroupBox(QStringLiteral("Paper"), this);
+    auto* paperGroup = new QGroupBox(tr("Paper"), this);
     m_paperCombo = new QComboBox(paperGroup);
     m_paperCombo->setObjectName(QStringLiteral("paperCombo"));
     for (const PaperChoice& choice : kPaperChoices)
-        m_paperCombo->addItem(QString::fromUtf8(choice.text), static_cast<int>(choice.paper));
-    m_paperCombo->setAccessibleName(QStringLiteral("Paper size"));
-    m_expandCheck =
-        new QCheckBox(QStringLiteral("Enlarge s&maller pages to the paper"), paperGroup);
+        m_paperCombo->addItem(tr(choice.text), static_cast<int>(choice.paper));
+    m_paperCombo->setAccessibleName(tr("Paper size"));
+    m_expandCheck = new QCheckBox(tr("Enlarge s&maller pages to the paper"), paperGroup);
     m_expandCheck->setObjectName(QStringLiteral("expandCheck"));
-    m_centerCheck = new QCheckBox(QStringLiteral("&Centre pages on the paper"), paperGroup);
+    m_centerCheck = new QCheckBox(tr("&Centre pages on the paper"), paperGroup);
     m_centerCheck->setObjectName(QStringLiteral("centerCheck"));
     auto* paperForm = new QFormLayout(paperGroup);
-    paperForm->addRow(QStringLiteral("&Paper size:"), m_paperCombo);
+    paperForm->addRow(tr("&Paper size:"), m_paperCombo);
     paperForm->addRow(m_expandCheck);
     paperForm->addRow(m_centerCheck);
 
-    auto* pagesGroup = new QGroupBox(QStringLiteral("Pages"), this);
-    m_allPagesOption = new QRadioButton(QStringLiteral("&All pages"), pagesGroup);
+    auto* pagesGroup = new QGroupBox(tr("Pages"), this);
+    m_allPagesOption = new QRadioButton(tr("&All pages"), pagesGroup);
     m_allPagesOption->setObjectName(QStringLiteral("allPagesOption"));
-    m_pageRangeOption = new QRadioButton(QStringLiteral("Pages &from"), pagesGroup);
+    m_pageRangeOption = new QRadioButton(tr("Pages &from"), pagesGroup);
     m_pageRangeOption->setObjectName(QStringLiteral("pageRangeOption"));
     m_firstPageSpin = new QSpinBox(pagesGroup);
     m_firstPageSpin->setObjectName(QStringLiteral("firstPageSpin"));
-    m_firstPageSpin->setAccessibleName(QStringLiteral("First page"));
-    m_toLabel = new QLabel(QStringLiteral("&to"), pagesGroup);
+    m_firstPageSpin->setAccessibleName(tr("First page"));
+    m_toLabel = new QLabel(tr("&to"), pagesGroup);
     m_lastPageSpin = new QSpinBox(pagesGroup);
     m_lastPageSpin->setObjectName(QStringLiteral("lastPageSpin"));
-    m_lastPageSpin->setAccessibleName(QStringLiteral("Last page"));
+    m_lastPageSpin->setAccessibleName(tr("Last page"));
     m_toLabel->setBuddy(m_lastPageSpin);
     // As wide as the highest page needs: the ranges follow each other, and the dialog would
     // change its width with them.
@@ -135,17 +133,16 @@ void OptionsDialog::createControls() {
     pagesColumn->addLayout(rangeRow);
     pagesColumn->addStretch();
 
-    auto* resultsGroup = new QGroupBox(QStringLiteral("Results"), this);
+    auto* resultsGroup = new QGroupBox(tr("Results"), this);
     m_keepSubFoldersCheck =
-        new QCheckBox(QStringLiteral("&Keep sub-folders under the results folder"), resultsGroup);
+        new QCheckBox(tr("&Keep sub-folders under the results folder"), resultsGroup);
     m_keepSubFoldersCheck->setObjectName(QStringLiteral("keepSubFoldersCheck"));
     const QString keepExplained =
-        QStringLiteral("Files added from a folder keep their path below it under the results "
-                       "folder.");
+        tr("Files added from a folder keep their path below it under the results "
+           "folder.");
     m_keepSubFoldersCheck->setAccessibleDescription(keepExplained);
     m_keepSubFoldersCheck->setToolTip(keepExplained);
-    auto* existingLabel =
-        new QLabel(QStringLiteral("When a result is already there:"), resultsGroup);
+    auto* existingLabel = new QLabel(tr("When a result is already there:"), resultsGroup);
     m_existingGroup = new QButtonGroup(this);
     auto* resultsColumn = new QVBoxLayout(resultsGroup);
     resultsColumn->addWidget(m_keepSubFoldersCheck);
@@ -156,13 +153,16 @@ void OptionsDialog::createControls() {
         const char* name;
         const char* text;
     } existingChoices[] = {
-        {ExistingResults::Replace, "replaceOption", "&Replace them"},
+        {ExistingResults::Replace, "replaceOption",
+         QT_TRANSLATE_NOOP("orvane::OptionsDialog", "&Replace them")},
         {ExistingResults::SkipNewer, "skipNewerOption",
-         "&Skip files whose result is newer than the PDF"},
-        {ExistingResults::Number, "numberOption", "Keep them and &number the new result"},
+         QT_TRANSLATE_NOOP("orvane::OptionsDialog",
+                           "&Skip files whose result is newer than the PDF")},
+        {ExistingResults::Number, "numberOption",
+         QT_TRANSLATE_NOOP("orvane::OptionsDialog", "Keep them and &number the new result")},
     };
     for (const auto& choice : existingChoices) {
-        auto* option = new QRadioButton(QString::fromUtf8(choice.text), resultsGroup);
+        auto* option = new QRadioButton(tr(choice.text), resultsGroup);
         option->setObjectName(QLatin1String(choice.name));
         option->setAccessibleDescription(existingLabel->text());
         m_existingGroup->addButton(option, static_cast<int>(choice.existing));

@@ -23,7 +23,8 @@ class Settings;
 class OptionsDialog final : public QDialog {
     Q_OBJECT
 public:
-    static inline const QString kTitle = QStringLiteral("Output Options");
+    static inline const QString kTitle =
+        QStringLiteral(QT_TRANSLATE_NOOP("orvane::OptionsDialog", "Output Options"));
 
     explicit OptionsDialog(Settings& settings, QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "base/ErrorReport.h"
 #include "base/Failure.h"
 #include "base/ReportPlaces.h"
+#include "base/Translations.h"
 #include "convert/ConverterArguments.h"
 #include "convert/ResultPath.h"
 #include "fs/PathHelpers.h"
@@ -51,14 +52,12 @@ void RunPresenter::start(const RunChoices& choices) {
     if (step.test(100, [&] { return isRunning(); }))
         return;
     if (!step.test(104, [&] { return choices.sources.size() >= 1; })) {
-        step(152, [&] { m_boxes.say(QStringLiteral("No files added.")); });
+        step(152, [&] { m_boxes.say(tr("No files added.")); });
         return;
     }
     if (!step.test(106,
                    [&] { return IsFolder(choices.outputFolder) || choices.saveBesideSource; })) {
-        step(150, [&] {
-            m_boxes.say(QStringLiteral("Folder does not exist. Please select another folder."));
-        });
+        step(150, [&] { m_boxes.say(tr("Folder does not exist. Please select another folder.")); });
         return;
     }
     const SaveTarget target = choices.saveToOutputFolder ? SaveTarget::OutputFolder
@@ -100,8 +99,7 @@ void RunPresenter::fileStarted(int index) {
     // once it counts the files done.
     if (m_run->parallelJobs() == 1)
         step(116, [&] { m_progress.setPercent(divide(index + 1, m_run->total()) * 100.0); });
-    step(120,
-         [&] { m_progress.setCaption(QStringLiteral("Processing: ") + FileNameOfPath(source)); });
+    step(120, [&] { m_progress.setCaption(tr("Processing: ") + FileNameOfPath(source)); });
     Steps(m_boxes.dialogs, m_boxes.owner,
           places::ConvertOneFile)(100, [] { setApplicationPointerHourglass(); });
 }
@@ -114,7 +112,7 @@ void RunPresenter::progressed(int done, int total) {
 QString RunPresenter::askPassword(const QString& source) {
     QString password;
     Steps(m_boxes.dialogs, m_boxes.owner, places::ConvertOneFile)(106, [&] {
-        password = m_boxes.dialogs.input(m_boxes.owner, QStringLiteral("Input Password"),
+        password = m_boxes.dialogs.input(m_boxes.owner, tr("Input Password"),
                                          passwordPrompt(source), QString(), true);
     });
     return password;
@@ -139,7 +137,8 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
     }
     const QPointer<RunPresenter> alive(this);
     const bool ticked = m_boxes.dialogs.messageWithCheckBox(
-        m_boxes.owner, m_boxes.title, noResultMessage(source, reason), kDontShowAgain);
+        m_boxes.owner, m_boxes.title, noResultMessage(source, reason),
+        translated("orvane::RunPresenter", kDontShowAgain));
     if (alive)
         m_quiet = ticked;
 }
@@ -150,11 +149,11 @@ QString RunPresenter::summaryDetails() const {
     if (m_heldBack)
         parts.append(m_failures.join(QLatin1Char('\n')));
     if (!m_renamed.isEmpty())
-        parts.append(QStringLiteral("Saved under a numbered name, as an earlier file of the list "
-                                    "had the same result name:\n") +
+        parts.append(tr("Saved under a numbered name, as an earlier file of the list "
+                        "had the same result name:\n") +
                      m_renamed.join(QLatin1Char('\n')));
     if (!m_skipped.isEmpty())
-        parts.append(QStringLiteral("Skipped, as their results are newer than the PDF:\n") +
+        parts.append(tr("Skipped, as their results are newer than the PDF:\n") +
                      m_skipped.join(QLatin1Char('\n')));
     if (!m_stopped.isEmpty())
         parts.append(tr("Not converted, as the run was stopped:") + QLatin1Char('\n') +
@@ -183,15 +182,13 @@ void RunPresenter::finished() {
     setApplicationPointerDefault();
     emit runEnded();
     step(144, [&] { m_progress.setPercent(0); });
-    step(146, [&] { m_progress.setCaption(QStringLiteral("Progress Bar")); });
+    step(146, [&] { m_progress.setCaption(tr("Progress Bar")); });
 
-    const QString text = stopped
-                             ? QStringLiteral("Stopped. ") + countsText(converted, total, skipped)
-                             : QStringLiteral("Done.");
+    const QString text =
+        stopped ? tr("Stopped. ") + countsText(converted, total, skipped) : tr("Done.");
     if (m_clock.elapsed() > m_notifyAfterMs && m_boxes.owner && !m_boxes.owner->isActiveWindow())
-        m_boxes.dialogs.notify(m_boxes.title, stopped ? text
-                                                      : QStringLiteral("Done. ") +
-                                                            countsText(converted, total, skipped));
+        m_boxes.dialogs.notify(
+            m_boxes.title, stopped ? text : tr("Done. ") + countsText(converted, total, skipped));
     step(148, [&] {
         if (details.isEmpty())
             m_boxes.say(text);

@@ -34,8 +34,8 @@ struct RunChoices {
 class RunPresenter final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kDontShowAgain =
-        QStringLiteral("Don't show this again during this run");
+    static inline const QString kDontShowAgain = QStringLiteral(
+        QT_TRANSLATE_NOOP("orvane::RunPresenter", "Don't show this again during this run"));
 
     RunPresenter(DialogContext boxes, ProgressBar& progress, QString converter,
                  QObject* parent = nullptr);

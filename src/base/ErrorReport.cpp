@@ -1,19 +1,22 @@
 #include "base/ErrorReport.h"
 
+#include <QCoreApplication>
 #include <new>
 
 namespace orvane {
 
 QString errorReportText(const QString& tag, const QString& description, int line) {
-    return description + QStringLiteral("\r\n") + tag + QStringLiteral("at line ") +
-           QString::number(line) + QStringLiteral("\r\r") +
-           QStringLiteral("Please email screenshot of this message to ") +
+    return description + QStringLiteral("\r\n") + tag +
+           QCoreApplication::translate("ErrorReport", "at line ") + QString::number(line) +
+           QStringLiteral("\r\r") +
+           QCoreApplication::translate("ErrorReport",
+                                       "Please email screenshot of this message to ") +
            QLatin1String(kSupportAddress);
 }
 
 void ReportError(Dialogs& dialogs, QWidget* owner, const QString& tag, const QString& description,
                  int line) {
-    dialogs.message(owner, QStringLiteral("Application Error"),
+    dialogs.message(owner, QCoreApplication::translate("ErrorReport", "Application Error"),
                     errorReportText(tag, description, line), MessageIcon::Warning);
 }
 
@@ -35,11 +38,11 @@ void Steps::handle(int line, std::exception_ptr failure) {
         }
         description = f.description();
     } catch (const std::bad_alloc&) {
-        description = QStringLiteral("Out of memory");
+        description = QCoreApplication::translate("ErrorReport", "Out of memory");
     } catch (const std::exception& e) {
         description = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        description = QStringLiteral("Unexpected failure");
+        description = QCoreApplication::translate("ErrorReport", "Unexpected failure");
     }
     if (m_sink)
         m_sink(m_tag, description, line);

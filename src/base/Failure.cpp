@@ -1,5 +1,7 @@
 #include "base/Failure.h"
 
+#include <QCoreApplication>
+
 namespace orvane {
 
 Failure::Failure(int number, QString description)
@@ -8,29 +10,32 @@ Failure::Failure(int number, QString description)
 Failure Failure::standard(int number) {
     switch (number) {
     case err::InvalidProcedureCall:
-        return {number, QStringLiteral("Invalid procedure call or argument")};
+        return {number,
+                QCoreApplication::translate("Failure", "Invalid procedure call or argument")};
     case err::Overflow:
-        return {number, QStringLiteral("Overflow")};
+        return {number, QCoreApplication::translate("Failure", "Overflow")};
     case err::SubscriptOutOfRange:
-        return {number, QStringLiteral("Subscript out of range")};
+        return {number, QCoreApplication::translate("Failure", "Subscript out of range")};
     case err::DivisionByZero:
-        return {number, QStringLiteral("Division by zero")};
+        return {number, QCoreApplication::translate("Failure", "Division by zero")};
     case err::TypeMismatch:
-        return {number, QStringLiteral("Type mismatch")};
+        return {number, QCoreApplication::translate("Failure", "Type mismatch")};
     case err::FileNotFound:
-        return {number, QStringLiteral("File not found")};
+        return {number, QCoreApplication::translate("Failure", "File not found")};
     case err::PermissionDenied:
-        return {number, QStringLiteral("Permission denied")};
+        return {number, QCoreApplication::translate("Failure", "Permission denied")};
     case err::PathNotFound:
-        return {number, QStringLiteral("Path not found")};
+        return {number, QCoreApplication::translate("Failure", "Path not found")};
     case err::InvalidPropertyValue:
-        return {number, QStringLiteral("Invalid property value")};
+        return {number, QCoreApplication::translate("Failure", "Invalid property value")};
     case err::BufferTooSmall:
-        return {number, QStringLiteral("The file name buffer is too small for the selection")};
+        return {number, QCoreApplication::translate(
+                            "Failure", "The file name buffer is too small for the selection")};
     case err::IndexOutOfBounds:
-        return {number, QStringLiteral("Index out of bounds")};
+        return {number, QCoreApplication::translate("Failure", "Index out of bounds")};
     default:
-        return {number, QStringLiteral("Application-defined or object-defined error")};
+        return {number, QCoreApplication::translate("Failure",
+                                                    "Application-defined or object-defined error")};
     }
 }
 

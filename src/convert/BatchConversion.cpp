@@ -4,6 +4,7 @@
 #include "convert/StagedOutput.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
@@ -23,13 +24,15 @@ qint64 sizeOf(const QString& path) {
 } // namespace
 
 QString convertedCounts(int converted, int total, int skipped, int failed) {
-    QString counts = total >= 0
-                         ? QStringLiteral("%1 of %2 files converted").arg(converted).arg(total)
-                         : QStringLiteral("%1 converted").arg(converted);
+    QString counts =
+        total >= 0 ? QCoreApplication::translate("BatchConversion", "%1 of %2 files converted")
+                         .arg(converted)
+                         .arg(total)
+                   : QCoreApplication::translate("BatchConversion", "%1 converted").arg(converted);
     if (skipped > 0)
-        counts += QStringLiteral(", %1 skipped").arg(skipped);
+        counts += QCoreApplication::translate("BatchConversion", ", %1 skipped").arg(skipped);
     if (failed > 0)
-        counts += QStringLiteral(", %1 failed").arg(failed);
+        counts += QCoreApplication::translate("BatchConversion", ", %1 failed").arg(failed);
     return counts;
 }
 

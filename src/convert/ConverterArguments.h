@@ -9,10 +9,11 @@ namespace orvane {
 QString passwordPrompt(const QString& sourcePath);
 
 // Why a file gave no result, as its message's second line says.
-inline const QString kWrongPasswordReason = QStringLiteral(
-    "Could be invalid password, no password protected or unsupported format of pdf file.");
-inline const QString kNoPasswordReason =
-    QStringLiteral("Could be password protected or unsupported format of pdf file.");
+inline const QString kWrongPasswordReason = QStringLiteral(QT_TRANSLATE_NOOP(
+    "ConverterArguments",
+    "Could be invalid password, no password protected or unsupported format of pdf file."));
+inline const QString kNoPasswordReason = QStringLiteral(QT_TRANSLATE_NOOP(
+    "ConverterArguments", "Could be password protected or unsupported format of pdf file."));
 
 // The message for a file that gave no result.
 QString noResultMessage(const QString& sourcePath, const QString& reason);

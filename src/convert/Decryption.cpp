@@ -3,6 +3,7 @@
 
 #include "convert/Decryption.h"
 
+#include <QCoreApplication>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -132,7 +133,8 @@ Decryption attempt(int sourceDescriptor, const Secret& password) {
         // This system's failure (no descriptor or memory left), not the file's.
         return outcome(Decryption::SystemError, -1, QString::fromLocal8Bit(error.what()));
     } catch (const std::bad_alloc&) {
-        return outcome(Decryption::SystemError, -1, QStringLiteral("not enough memory"));
+        return outcome(Decryption::SystemError, -1,
+                       QCoreApplication::translate("Decryption", "not enough memory"));
     } catch (const std::exception& error) {
         return outcome(Decryption::Unreadable, -1, QString::fromLocal8Bit(error.what()));
     }

@@ -1,6 +1,7 @@
 #include "convert/FileConversion.h"
 
 #include "base/ReportPlaces.h"
+#include "base/Translations.h"
 #include "convert/ConverterArguments.h"
 #include "convert/Decryption.h"
 #include "convert/OutputOptions.h"
@@ -10,6 +11,7 @@
 #include "convert/SourceFile.h"
 #include "convert/StagedOutput.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSizeF>
@@ -77,30 +79,40 @@ namespace {
 QString startProblem(int started) {
     const int error = started - kStartFailureBase;
     if (error == ENOENT)
-        return QStringLiteral("The converter pdftops is missing. Install it with: "
-                              "sudo apt install poppler-utils");
+        return QCoreApplication::translate("FileConversion",
+                                           "The converter pdftops is missing. Install it with: "
+                                           "sudo apt install poppler-utils");
     if (error == EMFILE || error == ENFILE)
-        return QStringLiteral("The converter pdftops cannot be started: too many files are open.");
-    return QStringLiteral("The converter pdftops cannot be started (error %1).").arg(error);
+        return QCoreApplication::translate(
+            "FileConversion", "The converter pdftops cannot be started: too many files are open.");
+    return QCoreApplication::translate("FileConversion",
+                                       "The converter pdftops cannot be started (error %1).")
+        .arg(error);
 }
 
 // What a converter's death by a signal says. Only a failed allocation points at the memory limit.
 QString signalProblem(int number, int memoryMiB) {
     switch (causeOfSignal(number)) {
     case SignalCause::FailedAllocation:
-        return QStringLiteral("The converter stopped abnormally (%1); the file may need more "
-                              "memory than the limit of %2 MiB.")
+        return QCoreApplication::translate(
+                   "FileConversion",
+                   "The converter stopped abnormally (%1); the file may need more "
+                   "memory than the limit of %2 MiB.")
             .arg(signalName(number))
             .arg(memoryMiB);
     case SignalCause::Crash:
-        return QStringLiteral("The converter crashed (%1).").arg(signalName(number));
+        return QCoreApplication::translate("FileConversion", "The converter crashed (%1).")
+            .arg(signalName(number));
     case SignalCause::Killed:
-        return QStringLiteral("The converter was killed (SIGKILL), by another program or by the "
+        return QCoreApplication::translate(
+            "FileConversion", "The converter was killed (SIGKILL), by another program or by the "
                               "system when memory ran short.");
     case SignalCause::Other:
         break;
     }
-    return QStringLiteral("The converter was ended by a signal (%1).").arg(signalName(number));
+    return QCoreApplication::translate("FileConversion",
+                                       "The converter was ended by a signal (%1).")
+        .arg(signalName(number));
 }
 
 // The temporary file and the arguments of the next converter: the one PostScript file, or the
@@ -136,7 +148,8 @@ void stageNext(FileConversion::Work& work) {
     QString refusal;
     step(work.firstLine, [&] {
         if (work.source->isSameFileAs(result)) {
-            refusal = QStringLiteral("Its result would replace the PDF itself.");
+            refusal = QCoreApplication::translate("FileConversion",
+                                                  "Its result would replace the PDF itself.");
             return;
         }
         work.staged = std::make_shared<StagedOutput>(
@@ -182,10 +195,11 @@ void prepare(FileConversion::Work& work) {
             if (decryption.result == Decryption::Decrypted)
                 work.source->readInstead(decryption.descriptor);
             else if (decryption.result == Decryption::SystemError)
-                refusal =
-                    QStringLiteral("The PDF could not be decrypted: %1.").arg(decryption.detail);
+                refusal = QCoreApplication::translate("FileConversion",
+                                                      "The PDF could not be decrypted: %1.")
+                              .arg(decryption.detail);
             else if (decryption.result != Decryption::NotEncrypted)
-                refusal = kWrongPasswordReason;
+                refusal = translated("ConverterArguments", kWrongPasswordReason);
         }
     });
     work.password.clear();
@@ -206,11 +220,14 @@ void prepare(FileConversion::Work& work) {
             return;
         }
         if (!options.allPages() && facts.pages < options.lastPage) {
-            work.end(Outcome::NoResult,
-                     QStringLiteral("The PDF has %1 %2, fewer than the last page asked for (%3).")
-                         .arg(facts.pages)
-                         .arg(facts.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
-                         .arg(options.lastPage));
+            work.end(
+                Outcome::NoResult,
+                QCoreApplication::translate(
+                    "FileConversion", "The PDF has %1 %2, fewer than the last page asked for (%3).")
+                    .arg(facts.pages)
+                    .arg(facts.pages == 1 ? QCoreApplication::translate("FileConversion", "page")
+                                          : QCoreApplication::translate("FileConversion", "pages"))
+                    .arg(options.lastPage));
             return;
         }
         const int first = options.allPages() ? 1 : options.firstPage;
@@ -219,7 +236,8 @@ void prepare(FileConversion::Work& work) {
             for (int page = first; page <= last; ++page)
                 work.epsPages.append(page);
             if (work.epsPages.isEmpty()) {
-                work.end(Outcome::NoResult, QStringLiteral("The PDF has no pages."));
+                work.end(Outcome::NoResult,
+                         QCoreApplication::translate("FileConversion", "The PDF has no pages."));
                 return;
             }
             work.epsStem = job.result;
@@ -246,9 +264,10 @@ void prepare(FileConversion::Work& work) {
 // What the converter left: put in place when complete, and the next EPS page staged.
 void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
     Steps step(work.sink(), places::ConvertOneFile);
-    const int testLine = work.converterReason == kWrongPasswordReason ? 116
-                         : work.job.askPassword                       ? 126
-                                                                      : 136;
+    const int testLine =
+        work.converterReason == translated("ConverterArguments", kWrongPasswordReason) ? 116
+        : work.job.askPassword                                                         ? 126
+                                                                                       : 136;
     QString reason = work.converterReason;
     const bool failed = step.test(testLine, [&] {
         if (exitCode < 0) { // it could not be started
@@ -257,8 +276,9 @@ void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
             return true;
         }
         if (endedByFileSizeLimit(exitCode)) {
-            reason = QStringLiteral("The result grew larger than this system lets a file grow; "
-                                    "it was cut off.");
+            reason = QCoreApplication::translate(
+                "FileConversion", "The result grew larger than this system lets a file grow; "
+                                  "it was cut off.");
             return true;
         }
         if (const int number = signalOfExitCode(exitCode)) {
@@ -283,8 +303,9 @@ void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
         return;
     }
     if (failed) {
-        work.end(Outcome::NoResult,
-                 QStringLiteral("Page %1: %2").arg(work.epsPages.at(work.epsPage)).arg(reason));
+        work.end(Outcome::NoResult, QCoreApplication::translate("FileConversion", "Page %1: %2")
+                                        .arg(work.epsPages.at(work.epsPage))
+                                        .arg(reason));
         return;
     }
     ++work.epsPage;
@@ -322,7 +343,8 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     const bool asked = job.askPassword;
     const bool typed = asked && !password.isEmpty();
     m_work->firstLine = typed ? 110 : asked ? 120 : 130;
-    m_work->converterReason = typed ? kWrongPasswordReason : kNoPasswordReason;
+    m_work->converterReason =
+        translated("ConverterArguments", typed ? kWrongPasswordReason : kNoPasswordReason);
     // Its converter's place among those of the files started before and after it.
     m_process->reserve();
     runTask(prepare);
@@ -410,9 +432,12 @@ void FileConversion::timeLimitReached() {
     ++m_generation;
     m_converterDone = true;
     finish(Outcome::NoResult,
-           QStringLiteral("The converter took longer than the time limit of %1 %2.")
+           QCoreApplication::translate("FileConversion",
+                                       "The converter took longer than the time limit of %1 %2.")
                .arg(m_limits.seconds)
-               .arg(m_limits.seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
+               .arg(m_limits.seconds == 1
+                        ? QCoreApplication::translate("FileConversion", "second")
+                        : QCoreApplication::translate("FileConversion", "seconds")));
 }
 
 void FileConversion::finish(Outcome outcome, QString reason) {

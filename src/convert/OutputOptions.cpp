@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -156,36 +157,40 @@ void storeOutputOptions(Settings& settings, const OutputOptions& options) {
 QString optionsSummary(const OutputOptions& options) {
     const PostScriptOptions& ps = options.postScript;
     QStringList parts;
-    parts << QStringLiteral("Level %1%2")
+    parts << QCoreApplication::translate("OutputOptions", "Level %1%2")
                  .arg(levelNumber(ps.level))
-                 .arg(separable(ps.level) ? QStringLiteral(" separable") : QString());
+                 .arg(separable(ps.level)
+                          ? QCoreApplication::translate("OutputOptions", " separable")
+                          : QString());
     switch (ps.paper) {
     case Paper::EachPage:
-        parts << QStringLiteral("each page's own size");
+        parts << QCoreApplication::translate("OutputOptions", "each page's own size");
         break;
     case Paper::FirstPage:
-        parts << QStringLiteral("first page's size");
+        parts << QCoreApplication::translate("OutputOptions", "first page's size");
         break;
     default:
         parts << paperName(ps.paper);
         break;
     }
     if (ps.allPages())
-        parts << QStringLiteral("all pages");
+        parts << QCoreApplication::translate("OutputOptions", "all pages");
     else if (ps.firstPage == ps.lastPage)
-        parts << QStringLiteral("page %1").arg(ps.firstPage);
+        parts << QCoreApplication::translate("OutputOptions", "page %1").arg(ps.firstPage);
     else
-        parts << QStringLiteral("pages %1–%2").arg(ps.firstPage).arg(ps.lastPage);
+        parts << QCoreApplication::translate("OutputOptions", "pages %1–%2")
+                     .arg(ps.firstPage)
+                     .arg(ps.lastPage);
     if (ps.duplex)
-        parts << QStringLiteral("duplex");
+        parts << QCoreApplication::translate("OutputOptions", "duplex");
     if (ps.eps)
-        parts << QStringLiteral("EPS per page");
+        parts << QCoreApplication::translate("OutputOptions", "EPS per page");
     if (options.keepSubFolders)
-        parts << QStringLiteral("sub-folders kept");
+        parts << QCoreApplication::translate("OutputOptions", "sub-folders kept");
     if (options.existing == ExistingResults::SkipNewer)
-        parts << QStringLiteral("newer results skipped");
+        parts << QCoreApplication::translate("OutputOptions", "newer results skipped");
     else if (options.existing == ExistingResults::Number)
-        parts << QStringLiteral("existing results kept");
+        parts << QCoreApplication::translate("OutputOptions", "existing results kept");
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/QuitSignals.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -256,7 +257,7 @@ int signalOfExitCode(int exitCode) {
 QString signalName(int number) {
     const char* abbreviation = ::sigabbrev_np(number);
     return abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
-                        : QStringLiteral("signal %1").arg(number);
+                        : QCoreApplication::translate("ProcessRunner", "signal %1").arg(number);
 }
 
 SignalCause causeOfSignal(int number) {

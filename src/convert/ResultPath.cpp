@@ -1,5 +1,6 @@
 #include "convert/ResultPath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -76,7 +77,8 @@ QList<PlannedResult> planResults(const QStringList& sources, const QStringList& 
         planned.result = result;
         const QString key = fileKey(result, names);
         if (listed.contains(key)) {
-            planned.refusal = QStringLiteral("Its result %1 would replace a file in the list.")
+            planned.refusal = QCoreApplication::translate(
+                                  "ResultPath", "Its result %1 would replace a file in the list.")
                                   .arg(FileNameOfPath(result));
         } else if (taken.contains(key) || onDisk(result)) {
             planned.numbered = taken.contains(key);

@@ -1,5 +1,6 @@
 #include "convert/SourceFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -26,19 +27,21 @@ SourceFile::SourceFile(const QString& path) {
         switch (errno) {
         case ENOENT:
         case ENOTDIR:
-            m_failure = QStringLiteral("The file does not exist (any more).");
+            m_failure =
+                QCoreApplication::translate("SourceFile", "The file does not exist (any more).");
             break;
         case EACCES:
         case EPERM:
-            m_failure = QStringLiteral("The file cannot be read: permission denied.");
+            m_failure = QCoreApplication::translate("SourceFile",
+                                                    "The file cannot be read: permission denied.");
             break;
         case ENXIO: // a socket
         case ENODEV:
-            m_failure =
-                QStringLiteral("It is not a regular file (a named pipe, socket or device).");
+            m_failure = QCoreApplication::translate(
+                "SourceFile", "It is not a regular file (a named pipe, socket or device).");
             break;
         default:
-            m_failure = QStringLiteral("The file cannot be read: %1.")
+            m_failure = QCoreApplication::translate("SourceFile", "The file cannot be read: %1.")
                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
         }
         return;
@@ -46,7 +49,8 @@ SourceFile::SourceFile(const QString& path) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        m_failure = QStringLiteral("It is not a regular file (a named pipe, socket or device).");
+        m_failure = QCoreApplication::translate(
+            "SourceFile", "It is not a regular file (a named pipe, socket or device).");
         return;
     }
     // Reads of a regular file never wait; the converter gets the plain kind of descriptor.

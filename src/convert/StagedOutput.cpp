@@ -3,6 +3,7 @@
 #include "convert/ResultPath.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -34,15 +35,15 @@ QString folderProblem(int error) {
     switch (error) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("permission denied");
+        return QCoreApplication::translate("StagedOutput", "permission denied");
     case EROFS:
-        return QStringLiteral("read-only file system");
+        return QCoreApplication::translate("StagedOutput", "read-only file system");
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("not enough space");
+        return QCoreApplication::translate("StagedOutput", "not enough space");
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("the folder does not exist");
+        return QCoreApplication::translate("StagedOutput", "the folder does not exist");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -61,7 +62,7 @@ StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
     m_resultName = QFile::encodeName(FileNameOfPath(resultPath));
     const QString folder = m_folder.isEmpty() ? QStringLiteral(".") : m_folder;
     if (m_resultName.isEmpty()) {
-        fail(QStringLiteral("The result has no name."));
+        fail(QCoreApplication::translate("StagedOutput", "The result has no name."));
         return;
     }
     // The folder is opened once; every later step names files relative to it, so the folder
@@ -70,7 +71,7 @@ StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
     if (m_folderDescriptor < 0) {
         if (!m_failure.isEmpty())
             return;
-        fail(QStringLiteral("Cannot write into the folder %1: %2.")
+        fail(QCoreApplication::translate("StagedOutput", "Cannot write into the folder %1: %2.")
                  .arg(folder, folderProblem(errno)));
         return;
     }
@@ -81,8 +82,10 @@ StagedOutput::StagedOutput(const QString& resultPath, Placement placement,
         S_ISREG(existing.st_mode) && m_placement == Placement::Replace) {
         // As rm does: a file without its write bit is meant to stay, for root too.
         if (!(existing.st_mode & S_IWUSR)) {
-            fail(QStringLiteral("The existing result %1 is write-protected, so it was left as it "
-                                "is.")
+            fail(QCoreApplication::translate(
+                     "StagedOutput",
+                     "The existing result %1 is write-protected, so it was left as it "
+                     "is.")
                      .arg(resultPath));
             return;
         }
@@ -145,7 +148,7 @@ bool StagedOutput::createFile() {
 }
 
 bool StagedOutput::failToCreate(int error) {
-    fail(QStringLiteral("Cannot write into the folder %1: %2.")
+    fail(QCoreApplication::translate("StagedOutput", "Cannot write into the folder %1: %2.")
              .arg(m_folder.isEmpty() ? QStringLiteral(".") : m_folder, folderProblem(error)));
     m_temporaryName.clear();
     errno = error;
@@ -171,15 +174,18 @@ bool StagedOutput::nameUnnamedFile() {
     }
     const int error = errno;
     m_temporaryName.clear();
-    return fail(QStringLiteral("Cannot put the result in place in the folder %1: %2.")
+    return fail(QCoreApplication::translate("StagedOutput",
+                                            "Cannot put the result in place in the folder %1: %2.")
                     .arg(m_folder, folderProblem(error)));
 }
 
 QString StagedOutput::closeProblem(int error) const {
     if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("Not enough space in the folder %1: the result was cut off.")
+        return QCoreApplication::translate(
+                   "StagedOutput", "Not enough space in the folder %1: the result was cut off.")
             .arg(m_folder);
-    return QStringLiteral("Cannot put the result in place in the folder %1: %2.")
+    return QCoreApplication::translate("StagedOutput",
+                                       "Cannot put the result in place in the folder %1: %2.")
         .arg(m_folder, folderProblem(error));
 }
 
@@ -217,8 +223,9 @@ std::optional<bool> StagedOutput::placeUnnamedDirectly() {
         placedName = m_resultName;
     } else if (errno == EEXIST && m_placement == Placement::KeepOthers) {
         discard();
-        return fail(QStringLiteral("A file appeared under the result's name %1 during the "
-                                   "conversion; it was left as it is.")
+        return fail(QCoreApplication::translate("StagedOutput",
+                                                "A file appeared under the result's name %1 "
+                                                "during the conversion; it was left as it is.")
                         .arg(m_resultPath));
     } else {
         // Something stands there now (a link, say): replaced by a rename, as always.
@@ -307,8 +314,9 @@ int StagedOutput::openFolder(const QString& folder, const QString& createBelow) 
         ::close(at);
         if (next < 0) {
             if (error == ELOOP || error == ENOTDIR)
-                fail(QStringLiteral("Cannot write into the folder %1: a link or a file stands "
-                                    "where its folder %2 should be.")
+                fail(QCoreApplication::translate(
+                         "StagedOutput", "Cannot write into the folder %1: a link or a file stands "
+                                         "where its folder %2 should be.")
                          .arg(folder, part));
             errno = error;
             return -1;
@@ -404,7 +412,8 @@ QString StagedOutput::spaceOrCutOff(const QString& what) const {
     struct statvfs space {};
     if (::fstatvfs(m_descriptor, &space) == 0 &&
         (unsigned long long)space.f_bavail * space.f_frsize < kNearlyFull)
-        return QStringLiteral("Not enough space in the folder %1: the result was cut off.")
+        return QCoreApplication::translate(
+                   "StagedOutput", "Not enough space in the folder %1: the result was cut off.")
             .arg(m_folder);
     return what;
 }
@@ -414,14 +423,16 @@ bool StagedOutput::commit(int expectedPages) {
         return false;
     bool complete = endsComplete(m_descriptor);
     if (!complete) {
-        fail(spaceOrCutOff(QStringLiteral("The converter's output was cut off.")));
+        fail(spaceOrCutOff(
+            QCoreApplication::translate("StagedOutput", "The converter's output was cut off.")));
     } else {
         // Counted once, here: the caller learns the result's pages from this count.
         m_pages = countPages(m_descriptor);
         complete = expectedPages < 0 || m_pages == expectedPages;
         if (!complete)
             fail(spaceOrCutOff(
-                QStringLiteral("The converter's output holds %1 of the PDF's %2 pages.")
+                QCoreApplication::translate(
+                    "StagedOutput", "The converter's output holds %1 of the PDF's %2 pages.")
                     .arg(m_pages)
                     .arg(expectedPages)));
     }
@@ -450,8 +461,9 @@ bool StagedOutput::commit(int expectedPages) {
         !sameFile(ours, named)) {
         ::close(m_descriptor);
         m_descriptor = -1;
-        return fail(QStringLiteral("The result's temporary file was replaced while it was "
-                                   "written."));
+        return fail(QCoreApplication::translate(
+            "StagedOutput", "The result's temporary file was replaced while it was "
+                            "written."));
     }
     // On network file systems and under quotas a write may fail only now, at the close.
     const bool modeKept = m_existingMode < 0 || ::fchmod(m_descriptor, mode_t(m_existingMode)) == 0;
@@ -473,8 +485,9 @@ bool StagedOutput::commit(int expectedPages) {
         placed = placeWithoutReplacing(m_resultName);
         if (!placed && errno == EEXIST) {
             removeTemporary(ours);
-            return fail(QStringLiteral("A file appeared under the result's name %1 during the "
-                                       "conversion; it was left as it is.")
+            return fail(QCoreApplication::translate(
+                            "StagedOutput", "A file appeared under the result's name %1 during the "
+                                            "conversion; it was left as it is.")
                             .arg(m_resultPath));
         }
         break;
@@ -492,9 +505,11 @@ bool StagedOutput::commit(int expectedPages) {
     if (!placed) {
         error = errno;
         removeTemporary(ours);
-        return fail(QStringLiteral("Cannot put the result in place in the folder %1: %2.")
-                        .arg(m_folder, error == EEXIST ? QStringLiteral("too many numbered "
-                                                                        "results already")
+        return fail(QCoreApplication::translate(
+                        "StagedOutput", "Cannot put the result in place in the folder %1: %2.")
+                        .arg(m_folder, error == EEXIST ? QCoreApplication::translate(
+                                                             "StagedOutput", "too many numbered "
+                                                                             "results already")
                                                        : folderProblem(error)));
     }
     m_temporaryName.clear();

@@ -1,5 +1,7 @@
 #include "filelist/AddFiles.h"
 
+#include <QCoreApplication>
+
 #include "base/ErrorReport.h"
 #include "base/ReportPlaces.h"
 #include "filelist/FileCollector.h"
@@ -41,8 +43,9 @@ QString openFilesResultText(const QStringList& paths, QChar separator) {
 void addChosenFiles(const DialogContext& boxes, FileListView& list) {
     Steps step(boxes.dialogs, boxes.owner, places::AddFiles);
     step.intercept(err::BufferTooSmall, [&boxes](const Failure&) {
-        boxes.say(QStringLiteral("You've selected too many files to add.\r\r"
-                                 "Please try adding via the \"Add All\" button."));
+        boxes.say(QCoreApplication::translate("AddFiles",
+                                              "You've selected too many files to add.\r\r"
+                                              "Please try adding via the \"Add All\" button."));
     });
     QString fileName;
     QString title;
@@ -63,9 +66,13 @@ void addChosenFiles(const DialogContext& boxes, FileListView& list) {
     step(100, [&] { fileName.clear(); });
     // Line 102 set the dialog's flags: several files may be chosen (the dialog always allows
     // it), and Qt's dialog has no read-only box to show.
-    step(104, [&] { title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
+    step(104, [&] {
+        title = QCoreApplication::translate("AddFiles",
+                                            "Add File(s) - Hold Ctrl to select multiple files");
+    });
     step(106, [&] {
-        filters = {QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("All Files (*)")};
+        filters = {QCoreApplication::translate("AddFiles", "PDF Files (*.pdf)"),
+                   QCoreApplication::translate("AddFiles", "All Files (*)")};
     });
     step(108, [&] {
         fileName = openFilesResultText(boxes.dialogs.openFiles(boxes.owner, title, filters));

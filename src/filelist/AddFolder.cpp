@@ -7,6 +7,7 @@
 #include "fs/FolderPicker.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QUrl>
 
@@ -14,10 +15,15 @@ namespace orvane {
 
 namespace {
 
-const QString kExtensionPrompt =
-    QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc "
-                   "for all doc files, etc.)");
-const QString kFolderInstruction = QStringLiteral("Please select folder:");
+// Asked for at each use: the language is chosen after static constants are made.
+QString extensionPrompt() {
+    return QCoreApplication::translate(
+        "AddFolder", "Enter file extension to load:\r\r(* for all files, txt for all txt files, "
+                     "doc for all doc files, etc.)");
+}
+QString folderInstruction() {
+    return QCoreApplication::translate("AddFolder", "Please select folder:");
+}
 
 } // namespace
 
@@ -26,7 +32,7 @@ std::optional<FileCollector::Request> askForFolderToAdd(const DialogContext& box
     Steps step(boxes.dialogs, boxes.owner, places::AddFolder);
     QString extension;
     step(100, [&] {
-        extension = boxes.dialogs.input(boxes.owner, boxes.title, kExtensionPrompt,
+        extension = boxes.dialogs.input(boxes.owner, boxes.title, extensionPrompt(),
                                         settings.extension(), false);
     });
     if (step.test(102, [&] { return extension.isEmpty(); }))
@@ -35,7 +41,7 @@ std::optional<FileCollector::Request> askForFolderToAdd(const DialogContext& box
     QString chosen;
     step(106, [&] {
         chosen =
-            BrowseForFolder(boxes.dialogs, boxes.owner, kFolderInstruction, settings.lastFolder());
+            BrowseForFolder(boxes.dialogs, boxes.owner, folderInstruction(), settings.lastFolder());
     });
     if (step.test(108, [&] { return chosen.isEmpty(); }))
         return std::nullopt;

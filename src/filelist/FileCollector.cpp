@@ -33,7 +33,8 @@ void appendParagraph(QString& text, const QString& heading, const QStringList& p
     for (qsizetype i = 0; i < listed; ++i)
         text += QLatin1Char('\n') + paths.at(i);
     if (paths.size() > listed)
-        text += QStringLiteral("\n\u2026 and %1 more").arg(paths.size() - listed);
+        text += QCoreApplication::translate("LeftOutFiles", "\n… and %1 more")
+                    .arg(paths.size() - listed);
 }
 
 QString badNamesHeading(const QStringList& names) {
@@ -41,10 +42,12 @@ QString badNamesHeading(const QStringList& names) {
                                      [](const QString& name) { return name.endsWith(kSeparator); });
     const bool files = std::any_of(names.cbegin(), names.cend(),
                                    [](const QString& name) { return !name.endsWith(kSeparator); });
-    const QString what = files && folders ? QStringLiteral("These files and folders")
-                         : folders        ? QStringLiteral("These folders")
-                                          : QStringLiteral("These files");
-    return what + QStringLiteral(" have names that are not valid UTF-8 and were not added:");
+    const QString what =
+        files && folders ? QCoreApplication::translate("LeftOutFiles", "These files and folders")
+        : folders        ? QCoreApplication::translate("LeftOutFiles", "These folders")
+                         : QCoreApplication::translate("LeftOutFiles", "These files");
+    return what + QCoreApplication::translate(
+                      "LeftOutFiles", " have names that are not valid UTF-8 and were not added:");
 }
 
 // The entries of `folder` left out for their names that would have been added or walked; files
@@ -71,7 +74,9 @@ QString rootFolderOf(const QString& folder) {
 
 QString LeftOutFiles::message() const {
     QString text;
-    appendParagraph(text, QStringLiteral("These are not regular files and were not added:"),
+    appendParagraph(text,
+                    QCoreApplication::translate("LeftOutFiles",
+                                                "These are not regular files and were not added:"),
                     notRegular);
     appendParagraph(text, badNamesHeading(badNames), badNames);
     appendParagraph(text,

@@ -1,6 +1,7 @@
 #include "filelist/FileListView.h"
 
 #include "base/Failure.h"
+#include "base/Translations.h"
 #include "filelist/PageReader.h"
 
 #include <QContextMenuEvent>
@@ -55,9 +56,9 @@ FileListView::FileListView(QWidget* parent)
     setDragEnabled(false);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
-    setToolTip(kToolTip);
-    setAccessibleName(QStringLiteral("PDF File(s)"));
-    setAccessibleDescription(kToolTip);
+    setToolTip(translated("orvane::FileListView", kToolTip));
+    setAccessibleName(tr("PDF File(s)"));
+    setAccessibleDescription(translated("orvane::FileListView", kToolTip));
 }
 
 void FileListView::addColumn(const QString& header, int width) {

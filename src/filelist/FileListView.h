@@ -20,9 +20,10 @@ class PageReader;
 class FileListView final : public QTreeView {
     Q_OBJECT
 public:
-    static inline const QString kToolTip = QStringLiteral(
+    static inline const QString kToolTip = QStringLiteral(QT_TRANSLATE_NOOP(
+        "orvane::FileListView",
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
-        "window to reveal full names.");
+        "window to reveal full names."));
 
     explicit FileListView(QWidget* parent = nullptr);
 

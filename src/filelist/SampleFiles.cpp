@@ -3,6 +3,7 @@
 #include "base/Dialogs.h"
 #include "base/Failure.h"
 #include "base/Settings.h"
+#include "base/Translations.h"
 #include "filelist/FileListView.h"
 #include "fs/FileTests.h"
 #include "fs/PathHelpers.h"
@@ -85,7 +86,8 @@ void loadSampleFiles(const DialogContext& boxes, Settings& settings, FileListVie
                 list.add(path);
         }
     }
-    if (boxes.dialogs.askYesNo(boxes.owner, boxes.title, kOpenSamplesQuestion))
+    if (boxes.dialogs.askYesNo(boxes.owner, boxes.title,
+                               translated("SampleFiles", kOpenSamplesQuestion)))
         boxes.dialogs.openUrl(QUrl::fromLocalFile(companionPath(programFolder, kSampleFolder)));
 }
 

@@ -14,9 +14,10 @@ inline const QString kSampleKey = QStringLiteral("lanterns");
 // Positions are counted in a signed 16-bit number; a longer text fails with "Overflow".
 inline constexpr qsizetype kMaxScrambleLength = 32767;
 
-inline const QString kOpenSamplesQuestion = QStringLiteral(
+inline const QString kOpenSamplesQuestion = QStringLiteral(QT_TRANSLATE_NOOP(
+    "SampleFiles",
     "Would you like this software to open the folder where these sample files are stored (so "
-    "that you can view them before working with them)?");
+    "that you can view them before working with them)?"));
 
 // Adds the key's codes to the codes of the text, wrapping by 255 so that no code becomes 0.
 // The text is taken in the bytes that cross to the system (QFile::encodeName), and each

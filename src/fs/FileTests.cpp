@@ -2,6 +2,7 @@
 
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -213,7 +214,7 @@ Failure systemFailure(int error, bool folder) {
     case ELOOP:
         return Failure::standard(err::PathNotFound);
     default:
-        return Failure(75, QStringLiteral("Path/File access error"));
+        return Failure(75, QCoreApplication::translate("FileTests", "Path/File access error"));
     }
 }
 

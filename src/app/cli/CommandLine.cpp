@@ -7,6 +7,7 @@
 #include "app/cli/Terminal.h"
 #include "app/cli/WatchRun.h"
 #include "base/QuitSignals.h"
+#include "base/Translations.h"
 #include "fs/FileTests.h"
 #include "fs/PathHelpers.h"
 
@@ -26,12 +27,16 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-const QString kUsage = QStringLiteral("Usage: orvane --convert [options] FILE|FOLDER…\n"
-                                      "       orvane --convert --watch DIR -o OUT [options]");
+QString usage() {
+    return QCoreApplication::translate("CommandLine",
+                                       "Usage: orvane --convert [options] FILE|FOLDER…\n"
+                                       "       orvane --convert --watch DIR -o OUT [options]");
+}
 
 int usageError(const QString& message) {
-    writeStandardError(
-        QStringLiteral("orvane: %1\nTry 'orvane --help' for more information.\n").arg(message));
+    writeStandardError(QCoreApplication::translate(
+                           "CommandLine", "orvane: %1\nTry 'orvane --help' for more information.\n")
+                           .arg(message));
     return kUsageError;
 }
 
@@ -39,7 +44,7 @@ int usageError(const QString& message) {
 QString helpText(const QCommandLineParser& parser) {
     const QString generated = parser.helpText();
     const qsizetype firstLineEnd = generated.indexOf(QLatin1Char('\n'));
-    return kUsage + (firstLineEnd < 0 ? QStringLiteral("\n") : generated.mid(firstLineEnd)) +
+    return usage() + (firstLineEnd < 0 ? QStringLiteral("\n") : generated.mid(firstLineEnd)) +
            QCoreApplication::translate(
                "CommandLine",
                "\nExit codes:\n"
@@ -57,8 +62,9 @@ QString helpText(const QCommandLineParser& parser) {
 // A step of the engine that failed in a way no file's reason covers: told as the window's
 // report box would tell it.
 void reportOnStandardError(const QString& tag, const QString& description, int line) {
-    writeStandardError(
-        QStringLiteral("orvane: %1 (%2at line %3)\n").arg(description, tag).arg(line));
+    writeStandardError(QCoreApplication::translate("CommandLine", "orvane: %1 (%2at line %3)\n")
+                           .arg(description, tag)
+                           .arg(line));
 }
 
 ConsoleStyle consoleStyle(const ConvertRequest& request) {
@@ -97,6 +103,16 @@ int runWatch(QCoreApplication& app, ConvertRequest request, const QString& passw
     if (!watch.start())
         return 1;
     return QCoreApplication::exec();
+}
+
+bool asksForJson(const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("--json"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -173,10 +189,14 @@ int runCommandLine(QCoreApplication& app) {
     // The PDF library tells the details of every damaged file as debug output; standard error is
     // for the lines a script reads. QT_LOGGING_RULES still brings them back.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // A script that asks for --json reads the reasons in its records: they and the lines beside
+    // them stay in the source language, whatever the environment says.
+    if (!asksForJson(app.arguments()))
+        installTranslations();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Converts PDF files to PostScript with pdftops, without the window."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "CommandLine", "Converts PDF files to PostScript with pdftops, without the window."));
     addConvertOptions(parser);
     if (!parser.parse(app.arguments()))
         return usageError(parser.errorText());
@@ -206,17 +226,21 @@ int runCommandLine(QCoreApplication& app) {
         writeStandardError(QStringLiteral("orvane: %1\n").arg(warning));
     for (const QString& path : request.paths) {
         if (!PathExists(path))
-            return usageError(QStringLiteral("%1: no such file or folder").arg(path));
+            return usageError(
+                QCoreApplication::translate("CommandLine", "%1: no such file or folder").arg(path));
     }
     if (!request.watchFolder.isEmpty()) {
         if (!PathExists(request.watchFolder))
-            return usageError(QStringLiteral("%1: no such folder").arg(request.watchFolder));
+            return usageError(QCoreApplication::translate("CommandLine", "%1: no such folder")
+                                  .arg(request.watchFolder));
         if (!IsFolder(request.watchFolder))
-            return usageError(QStringLiteral("%1: not a folder").arg(request.watchFolder));
+            return usageError(QCoreApplication::translate("CommandLine", "%1: not a folder")
+                                  .arg(request.watchFolder));
     }
     if (!request.outputFolder.isEmpty() && PathExists(request.outputFolder) &&
         !IsFolder(request.outputFolder))
-        return usageError(QStringLiteral("%1: not a folder").arg(request.outputFolder));
+        return usageError(QCoreApplication::translate("CommandLine", "%1: not a folder")
+                              .arg(request.outputFolder));
 
     QString password;
     if (!request.passwordFile.isEmpty()) {
@@ -229,14 +253,16 @@ int runCommandLine(QCoreApplication& app) {
                                   .arg(kLongestPassword));
         if (!line)
             return usageError(
-                QStringLiteral("%1: cannot read the password file").arg(request.passwordFile));
+                QCoreApplication::translate("CommandLine", "%1: cannot read the password file")
+                    .arg(request.passwordFile));
         password = *line;
     }
 
     if (!request.watchFolder.isEmpty()) {
         if (!QDir().mkpath(request.outputFolder)) {
             writeStandardError(
-                QStringLiteral("orvane: %1: cannot make the folder\n").arg(request.outputFolder));
+                QCoreApplication::translate("CommandLine", "orvane: %1: cannot make the folder\n")
+                    .arg(request.outputFolder));
             return kUsageError;
         }
         return runWatch(app, request, password);
@@ -244,11 +270,13 @@ int runCommandLine(QCoreApplication& app) {
 
     const SourceList list = collectSources(request, reportOnStandardError);
     if (!list.notRegular.isEmpty())
-        return usageError(QStringLiteral("%1: not a regular file").arg(list.notRegular.first()));
+        return usageError(QCoreApplication::translate("CommandLine", "%1: not a regular file")
+                              .arg(list.notRegular.first()));
     if (!list.sources.isEmpty() && !request.outputFolder.isEmpty() &&
         !QDir().mkpath(request.outputFolder)) {
         writeStandardError(
-            QStringLiteral("orvane: %1: cannot make the folder\n").arg(request.outputFolder));
+            QCoreApplication::translate("CommandLine", "orvane: %1: cannot make the folder\n")
+                .arg(request.outputFolder));
         return kUsageError;
     }
 
@@ -256,7 +284,8 @@ int runCommandLine(QCoreApplication& app) {
     run.setRoots(list.roots);
     setUpBatch(run.batch(), request, password);
     for (const QString& name : list.badNames)
-        run.leftOut(name, QStringLiteral("skipped, as its name is not valid UTF-8"));
+        run.leftOut(name, QCoreApplication::translate("CommandLine",
+                                                      "skipped, as its name is not valid UTF-8"));
     for (const QString& path : list.notRegularInFolders)
         run.leftOut(path, QCoreApplication::translate("CommandLine",
                                                       "skipped, as it is not a regular file "

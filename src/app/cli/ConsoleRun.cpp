@@ -71,15 +71,15 @@ void ConsoleReport::fileFinished(int index, Outcome outcome, const QString& reas
         QString said;
         switch (outcome) {
         case Outcome::Converted:
-            said = QStringLiteral("converted");
+            said = QCoreApplication::translate("ConsoleRun", "converted");
             break;
         case Outcome::Skipped:
-            said = QStringLiteral("skipped, its result is newer");
+            said = QCoreApplication::translate("ConsoleRun", "skipped, its result is newer");
             break;
         case Outcome::NoResult:
             break;
         case Outcome::Stopped:
-            said = QStringLiteral("stopped");
+            said = QCoreApplication::translate("ConsoleRun", "stopped");
             break;
         }
         const QString result =
@@ -131,7 +131,8 @@ void ConsoleReport::writeJson(int index, Outcome outcome, const QString& reason)
                   outcome == Outcome::Converted ? m_run->pagesOf(index) : 0);
     object.insert(QStringLiteral("seconds"), m_run->secondsOf(index));
     object.insert(QStringLiteral("skipped"), outcome == Outcome::Skipped);
-    object.insert(QStringLiteral("stopped"), outcome == Outcome::Stopped);
+    object.insert(QCoreApplication::translate("ConsoleRun", "stopped"),
+                  outcome == Outcome::Stopped);
     writeStandardOutput(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
@@ -200,7 +201,8 @@ void ConsoleRun::finished() {
     if (m_leftOut > 0)
         counts += QCoreApplication::translate("ConsoleRun", ", %1 left out").arg(m_leftOut);
     if (m_signal) {
-        m_report->writeLine(QStringLiteral("orvane: stopped by %1; %2, partial results removed.")
+        m_report->writeLine(QCoreApplication::translate(
+                                "ConsoleRun", "orvane: stopped by %1; %2, partial results removed.")
                                 .arg(signalName(m_signal), counts));
         emit ended(128 + m_signal);
         return;

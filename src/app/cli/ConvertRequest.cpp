@@ -29,7 +29,8 @@ std::optional<int> wholeNumber(const QString& text, int lowest, int highest) {
 }
 
 QString badValue(const QString& option, const QString& value, const QString& allowed) {
-    return QStringLiteral("invalid value '%1' for --%2 (%3)").arg(value, option, allowed);
+    return QCoreApplication::translate("ConvertRequest", "invalid value '%1' for --%2 (%3)")
+        .arg(value, option, allowed);
 }
 
 } // namespace
@@ -38,44 +39,59 @@ void addConvertOptions(QCommandLineParser& parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.addOptions({
         {QStringLiteral("convert"),
-         QStringLiteral("Convert the FILEs and the files in the FOLDERs (and their sub-folders) "
-                        "without opening the window.")},
+         QCoreApplication::translate(
+             "ConvertRequest",
+             "Convert the FILEs and the files in the FOLDERs (and their sub-folders) "
+             "without opening the window.")},
         {QStringLiteral("watch"),
-         QStringLiteral("Keep converting: the files in DIR and its sub-folders now, then each "
-                        "one written or moved into it, until Ctrl+C or SIGTERM. Needs "
-                        "--output-dir; takes no FILE or FOLDER."),
-         QStringLiteral("DIR")},
+         QCoreApplication::translate(
+             "ConvertRequest",
+             "Keep converting: the files in DIR and its sub-folders now, then each "
+             "one written or moved into it, until Ctrl+C or SIGTERM. Needs "
+             "--output-dir; takes no FILE or FOLDER."),
+         QCoreApplication::translate("ConvertRequest", "DIR")},
         {{QStringLiteral("o"), QStringLiteral("output-dir")},
-         QStringLiteral("Write the results into DIR, made when missing (default: beside each "
-                        "PDF)."),
-         QStringLiteral("DIR")},
+         QCoreApplication::translate(
+             "ConvertRequest",
+             "Write the results into DIR, made when missing (default: beside each "
+             "PDF)."),
+         QCoreApplication::translate("ConvertRequest", "DIR")},
         {QStringLiteral("keep-tree"),
-         QStringLiteral("With --output-dir: repeat the sub-folders of each FOLDER under DIR.")},
+         QCoreApplication::translate(
+             "ConvertRequest",
+             "With --output-dir: repeat the sub-folders of each FOLDER under DIR.")},
         {{QStringLiteral("j"), QStringLiteral("jobs")},
-         QStringLiteral("Run N converters at once, 1 to 4 times the cores (default: the cores, "
-                        "%1).")
+         QCoreApplication::translate(
+             "ConvertRequest",
+             "Run N converters at once, 1 to 4 times the cores (default: the cores, "
+             "%1).")
              .arg(cores()),
-         QStringLiteral("N")},
+         QCoreApplication::translate("ConvertRequest", "N")},
         {QStringLiteral("extension"),
-         QStringLiteral("Take the files ending in .EXT from the FOLDERs; * takes every file "
-                        "(default: pdf)."),
-         QStringLiteral("EXT")},
+         QCoreApplication::translate(
+             "ConvertRequest", "Take the files ending in .EXT from the FOLDERs; * takes every file "
+                               "(default: pdf)."),
+         QCoreApplication::translate("ConvertRequest", "EXT")},
         {QStringLiteral("password-file"),
-         QStringLiteral("Open protected PDFs with the first line of FILE; - reads it from "
-                        "standard input."),
-         QStringLiteral("FILE")},
+         QCoreApplication::translate(
+             "ConvertRequest", "Open protected PDFs with the first line of FILE; - reads it from "
+                               "standard input."),
+         QCoreApplication::translate("ConvertRequest", "FILE")},
         {QStringLiteral("existing"),
-         QStringLiteral("A result that is there already: replace it, skip (keep it when it "
-                        "is newer than its PDF) or number (write \"name (2).ps\") (default: "
-                        "replace)."),
+         QCoreApplication::translate(
+             "ConvertRequest", "A result that is there already: replace it, skip (keep it when it "
+                               "is newer than its PDF) or number (write \"name (2).ps\") (default: "
+                               "replace)."),
          QStringLiteral("MODE")},
         {QStringLiteral("level"),
-         QStringLiteral("PostScript level: 1, 1sep, 2, 2sep, 3 or 3sep (default: 2)."),
-         QStringLiteral("LEVEL")},
+         QCoreApplication::translate("ConvertRequest",
+                                     "PostScript level: 1, 1sep, 2, 2sep, 3 or 3sep (default: 2)."),
+         QCoreApplication::translate("ConvertRequest", "LEVEL")},
         {QStringLiteral("paper"),
-         QStringLiteral("Paper: each (each page's own size), match (the first page's size "
-                        "for all), A4, Letter, Legal or A3 (default: each)."),
-         QStringLiteral("PAPER")},
+         QCoreApplication::translate(
+             "ConvertRequest", "Paper: each (each page's own size), match (the first page's size "
+                               "for all), A4, Letter, Legal or A3 (default: each)."),
+         QCoreApplication::translate("ConvertRequest", "PAPER")},
         {QStringLiteral("expand"),
          QCoreApplication::translate("ConvertRequest",
                                      "With a fixed --paper: also enlarge pages smaller than "
@@ -84,19 +100,25 @@ void addConvertOptions(QCommandLineParser& parser) {
          QCoreApplication::translate("ConvertRequest",
                                      "With a fixed --paper: do not center the pages on it.")},
         {QStringLiteral("first"),
-         QStringLiteral("Convert pages N to --last only (give both or neither)."),
-         QStringLiteral("N")},
-        {QStringLiteral("last"), QStringLiteral("Last page to convert (with --first)."),
-         QStringLiteral("N")},
-        {QStringLiteral("duplex"), QStringLiteral("Ask the printer to print on both sides.")},
+         QCoreApplication::translate("ConvertRequest",
+                                     "Convert pages N to --last only (give both or neither)."),
+         QCoreApplication::translate("ConvertRequest", "N")},
+        {QStringLiteral("last"),
+         QCoreApplication::translate("ConvertRequest", "Last page to convert (with --first)."),
+         QCoreApplication::translate("ConvertRequest", "N")},
+        {QStringLiteral("duplex"),
+         QCoreApplication::translate("ConvertRequest", "Ask the printer to print on both sides.")},
         {QStringLiteral("eps"),
-         QStringLiteral("Write one EPS file per page (name-1.eps, name-2.eps, ...).")},
+         QCoreApplication::translate("ConvertRequest",
+                                     "Write one EPS file per page (name-1.eps, name-2.eps, ...).")},
         {QStringLiteral("resolution"),
-         QStringLiteral("Dots per inch for pages that must be rasterised, %1 to %2 (default: "
-                        "300).")
+         QCoreApplication::translate(
+             "ConvertRequest",
+             "Dots per inch for pages that must be rasterised, %1 to %2 (default: "
+             "300).")
              .arg(PostScriptOptions::kLowestResolution)
              .arg(PostScriptOptions::kHighestResolution),
-         QStringLiteral("DPI")},
+         QCoreApplication::translate("ConvertRequest", "DPI")},
         {QStringLiteral("time-limit"),
          QCoreApplication::translate("ConvertRequest",
                                      "End a converter that takes longer than SECONDS, %1 to %2 "
@@ -104,7 +126,7 @@ void addConvertOptions(QCommandLineParser& parser) {
              .arg(Settings::kLowestTimeLimit)
              .arg(Settings::kHighestTimeLimit)
              .arg(Settings::kDefaultTimeLimit),
-         QStringLiteral("SECONDS")},
+         QCoreApplication::translate("ConvertRequest", "SECONDS")},
         {QStringLiteral("memory-limit"),
          QCoreApplication::translate("ConvertRequest",
                                      "Let a converter take at most MiB mebibytes of memory, %1 to "
@@ -112,20 +134,25 @@ void addConvertOptions(QCommandLineParser& parser) {
              .arg(Settings::kLowestMemoryLimit)
              .arg(Settings::kHighestMemoryLimit)
              .arg(Settings::kDefaultMemoryLimit),
-         QStringLiteral("MiB")},
+         QCoreApplication::translate("ConvertRequest", "MiB")},
         {QStringLiteral("json"),
-         QStringLiteral("Tell each file's end as one JSON object per line on standard output.")},
+         QCoreApplication::translate(
+             "ConvertRequest",
+             "Tell each file's end as one JSON object per line on standard output.")},
         {{QStringLiteral("q"), QStringLiteral("quiet")},
          QCoreApplication::translate("ConvertRequest",
                                      "Show no progress, no counts at the end and no note about "
                                      "an empty folder; failures, left-out files and warnings "
                                      "are still told.")},
-        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
-        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")},
+        {{QStringLiteral("h"), QStringLiteral("help")},
+         QCoreApplication::translate("ConvertRequest", "Show this help.")},
+        {{QStringLiteral("v"), QStringLiteral("version")},
+         QCoreApplication::translate("ConvertRequest", "Show the version.")},
     });
-    parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
-                                 QStringLiteral("PDF files, and folders to take them from."),
-                                 QStringLiteral("FILE|FOLDER…"));
+    parser.addPositionalArgument(
+        QCoreApplication::translate("ConvertRequest", "FILE|FOLDER"),
+        QCoreApplication::translate("ConvertRequest", "PDF files, and folders to take them from."),
+        QCoreApplication::translate("ConvertRequest", "FILE|FOLDER…"));
 }
 
 ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
@@ -133,27 +160,35 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
     request.paths = parser.positionalArguments();
     request.outputFolder = parser.value(QStringLiteral("output-dir"));
     if (parser.isSet(QStringLiteral("output-dir")) && request.outputFolder.isEmpty())
-        return {std::nullopt, QStringLiteral("--output-dir needs a folder")};
+        return {std::nullopt,
+                QCoreApplication::translate("ConvertRequest", "--output-dir needs a folder")};
     if (parser.isSet(QStringLiteral("watch"))) {
         request.watchFolder = parser.value(QStringLiteral("watch"));
         if (request.watchFolder.isEmpty())
-            return {std::nullopt, QStringLiteral("--watch needs a folder")};
+            return {std::nullopt,
+                    QCoreApplication::translate("ConvertRequest", "--watch needs a folder")};
         if (!request.paths.isEmpty())
-            return {std::nullopt, QStringLiteral("--watch takes no FILE or FOLDER besides (%1)")
-                                      .arg(request.paths.first())};
+            return {std::nullopt,
+                    QCoreApplication::translate("ConvertRequest",
+                                                "--watch takes no FILE or FOLDER besides (%1)")
+                        .arg(request.paths.first())};
         // Beside each PDF, the results would land in the watched tree.
         if (request.outputFolder.isEmpty())
-            return {std::nullopt, QStringLiteral("--watch needs --output-dir")};
+            return {std::nullopt,
+                    QCoreApplication::translate("ConvertRequest", "--watch needs --output-dir")};
     } else if (request.paths.isEmpty()) {
-        return {std::nullopt, QStringLiteral("no FILE or FOLDER given")};
+        return {std::nullopt,
+                QCoreApplication::translate("ConvertRequest", "no FILE or FOLDER given")};
     }
     for (const QString& path : std::as_const(request.paths)) {
         if (path.isEmpty())
-            return {std::nullopt, QStringLiteral("an empty FILE or FOLDER argument")};
+            return {std::nullopt, QCoreApplication::translate("ConvertRequest",
+                                                              "an empty FILE or FOLDER argument")};
     }
     request.output.keepSubFolders = parser.isSet(QStringLiteral("keep-tree"));
     if (request.output.keepSubFolders && request.outputFolder.isEmpty())
-        return {std::nullopt, QStringLiteral("--keep-tree goes with --output-dir")};
+        return {std::nullopt, QCoreApplication::translate("ConvertRequest",
+                                                          "--keep-tree goes with --output-dir")};
 
     const int coreCount = Settings::jobsFrom(QString());
     request.jobs = coreCount;
@@ -174,15 +209,17 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
         if (extension.isEmpty() || extension.contains(QLatin1Char('/')))
             return {std::nullopt,
                     badValue(QStringLiteral("extension"), parser.value(QStringLiteral("extension")),
-                             QStringLiteral("e.g. pdf, or * for every file"))};
+                             QCoreApplication::translate("ConvertRequest",
+                                                         "e.g. pdf, or * for every file"))};
         request.extension = extension;
     }
 
     if (parser.isSet(QStringLiteral("password-file"))) {
         request.passwordFile = parser.value(QStringLiteral("password-file"));
         if (request.passwordFile.isEmpty())
-            return {std::nullopt, QStringLiteral("--password-file needs a file, or - for "
-                                                 "standard input")};
+            return {std::nullopt, QCoreApplication::translate(
+                                      "ConvertRequest", "--password-file needs a file, or - for "
+                                                        "standard input")};
     }
 
     if (parser.isSet(QStringLiteral("existing"))) {
@@ -190,7 +227,8 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
         const std::optional<ExistingResults> existing = existingFromName(text);
         if (!existing)
             return {std::nullopt, badValue(QStringLiteral("existing"), text,
-                                           QStringLiteral("replace, skip or number"))};
+                                           QCoreApplication::translate("ConvertRequest",
+                                                                       "replace, skip or number"))};
         request.output.existing = *existing;
     }
 
@@ -200,15 +238,18 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
         const std::optional<Level> level = levelFromName(text);
         if (!level)
             return {std::nullopt, badValue(QStringLiteral("level"), text,
-                                           QStringLiteral("1, 1sep, 2, 2sep, 3 or 3sep"))};
+                                           QCoreApplication::translate(
+                                               "ConvertRequest", "1, 1sep, 2, 2sep, 3 or 3sep"))};
         postScript.level = *level;
     }
     if (parser.isSet(QStringLiteral("paper"))) {
         const QString text = parser.value(QStringLiteral("paper"));
         const std::optional<Paper> paper = paperFromName(text);
         if (!paper)
-            return {std::nullopt, badValue(QStringLiteral("paper"), text,
-                                           QStringLiteral("each, match, A4, Letter, Legal or A3"))};
+            return {std::nullopt,
+                    badValue(QStringLiteral("paper"), text,
+                             QCoreApplication::translate("ConvertRequest",
+                                                         "each, match, A4, Letter, Legal or A3"))};
         postScript.paper = *paper;
     }
     postScript.expand = parser.isSet(QStringLiteral("expand"));
@@ -220,7 +261,8 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
     const bool first = parser.isSet(QStringLiteral("first"));
     const bool last = parser.isSet(QStringLiteral("last"));
     if (first != last)
-        return {std::nullopt, QStringLiteral("--first and --last go together")};
+        return {std::nullopt,
+                QCoreApplication::translate("ConvertRequest", "--first and --last go together")};
     if (first) {
         const QString firstText = parser.value(QStringLiteral("first"));
         const QString lastText = parser.value(QStringLiteral("last"));
@@ -234,9 +276,10 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
         if (!lastPage)
             return {std::nullopt, badValue(QStringLiteral("last"), lastText, range)};
         if (*firstPage > *lastPage)
-            return {
-                std::nullopt,
-                QStringLiteral("--first %1 comes after --last %2").arg(*firstPage).arg(*lastPage)};
+            return {std::nullopt, QCoreApplication::translate("ConvertRequest",
+                                                              "--first %1 comes after --last %2")
+                                      .arg(*firstPage)
+                                      .arg(*lastPage)};
         postScript.firstPage = *firstPage;
         postScript.lastPage = *lastPage;
     }

@@ -3,6 +3,7 @@
 #include "fs/FileTests.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -32,11 +33,13 @@ constexpr int kSettleMs = 50;
 
 QString reasonOf(int error) {
     if (error == ENOSPC)
-        return QStringLiteral("the system's limit of watched folders is reached "
-                              "(fs.inotify.max_user_watches)");
+        return QCoreApplication::translate("FolderWatch",
+                                           "the system's limit of watched folders is reached "
+                                           "(fs.inotify.max_user_watches)");
     if (error == EMFILE)
-        return QStringLiteral("the system's limit of folder watches is reached "
-                              "(fs.inotify.max_user_instances)");
+        return QCoreApplication::translate("FolderWatch",
+                                           "the system's limit of folder watches is reached "
+                                           "(fs.inotify.max_user_instances)");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 

@@ -8,6 +8,7 @@
 #include "fs/FolderWalker.h"
 #include "fs/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -57,7 +58,8 @@ bool WatchRun::start() {
     QString reason;
     if (!m_watch->watchRoot(m_folder, reason)) {
         m_report->writeLine(
-            QStringLiteral("orvane: %1: cannot watch the folder: %2").arg(m_folder, reason));
+            QCoreApplication::translate("WatchRun", "orvane: %1: cannot watch the folder: %2")
+                .arg(m_folder, reason));
         return false;
     }
     // Watched before it is searched: a file that arrives meanwhile is found one way or the other.
@@ -65,7 +67,8 @@ bool WatchRun::start() {
     scan(m_folder, false);
     if (!m_report->style().quiet)
         m_report->writeLine(
-            QStringLiteral("orvane: watching %1; Ctrl+C ends the watch.").arg(m_folder));
+            QCoreApplication::translate("WatchRun", "orvane: watching %1; Ctrl+C ends the watch.")
+                .arg(m_folder));
     if (!m_queue.isEmpty())
         QMetaObject::invokeMethod(this, &WatchRun::startBatch, Qt::QueuedConnection);
     return true;
@@ -82,7 +85,9 @@ void WatchRun::rootGone() {
     if (m_ending)
         return;
     m_exitCode = 1;
-    m_report->writeLine(QStringLiteral("orvane: the watched folder %1 is gone").arg(m_folder));
+    m_report->writeLine(
+        QCoreApplication::translate("WatchRun", "orvane: the watched folder %1 is gone")
+            .arg(m_folder));
     endWatching();
 }
 
@@ -106,7 +111,8 @@ void WatchRun::watchTree(const QString& folder) {
         QString reason;
         if (!m_watch->addFolder(path, reason))
             m_report->writeLine(
-                QStringLiteral("orvane: %1: cannot watch the folder: %2").arg(path, reason));
+                QCoreApplication::translate("WatchRun", "orvane: %1: cannot watch the folder: %2")
+                    .arg(path, reason));
     }
 }
 
@@ -119,8 +125,9 @@ void WatchRun::scan(const QString& folder, bool onlyChanged) {
         if (FileNameOfPath(entry).startsWith(QLatin1Char('.')) ||
             isLeftOutFolder(QFileInfo(entry).path()))
             continue;
-        m_report->writeLine(
-            QStringLiteral("orvane: %1: skipped, as its name is not valid UTF-8").arg(name));
+        m_report->writeLine(QCoreApplication::translate(
+                                "WatchRun", "orvane: %1: skipped, as its name is not valid UTF-8")
+                                .arg(name));
     }
     for (const QString& path : list.sources) {
         if (isLeftOutFile(path))
@@ -154,7 +161,8 @@ void WatchRun::unreachableName(const QString& shown, const QString& lossyName, b
     if (m_ending || lossyName.startsWith(QLatin1Char('.')) ||
         (!folder && !takesFileName(lossyName, m_request.extension)))
         return;
-    m_report->writeLine(QStringLiteral("orvane: %1: skipped, as its name is not valid UTF-8")
+    m_report->writeLine(QCoreApplication::translate(
+                            "WatchRun", "orvane: %1: skipped, as its name is not valid UTF-8")
                             .arg(folder ? shown + kSeparator : shown));
 }
 
@@ -162,7 +170,8 @@ void WatchRun::eventsLost() {
     if (m_ending)
         return;
     m_report->writeLine(
-        QStringLiteral("orvane: %1: too many changes at once; looking through the folder again")
+        QCoreApplication::translate(
+            "WatchRun", "orvane: %1: too many changes at once; looking through the folder again")
             .arg(m_folder));
     watchTree(m_folder);
     scan(m_folder, true);
@@ -222,7 +231,9 @@ void WatchRun::startBatch() {
         // Gone again before its turn (a temporary file, or moved on): nothing to convert.
         if (!IsExistingFile(path)) {
             if (IsSpecialFile(path))
-                m_report->writeLine(QStringLiteral("orvane: %1: not a regular file").arg(path));
+                m_report->writeLine(
+                    QCoreApplication::translate("WatchRun", "orvane: %1: not a regular file")
+                        .arg(path));
             continue;
         }
         sources.append(path);
@@ -265,7 +276,8 @@ void WatchRun::finish() {
     if (m_signal && !m_report->style().quiet) {
         const QString counts = convertedCounts(m_converted, -1, m_skipped, m_report->failedCount());
         m_report->writeLine(
-            QStringLiteral("orvane: stopped watching %1 by %2; %3, partial results removed.")
+            QCoreApplication::translate(
+                "WatchRun", "orvane: stopped watching %1 by %2; %3, partial results removed.")
                 .arg(m_folder, signalName(m_signal), counts));
     }
     emit ended(m_exitCode);
