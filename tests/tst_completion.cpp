@@ -17,8 +17,8 @@ const QString kBashCompletion = QStringLiteral("/usr/share/bash-completion/bash_
 const QString kDriver = QStringLiteral(R"(
 source "$1" || exit 3
 source "$2" || exit 3
-spec=$(complete -p orvane) || exit 4
-function=${spec#*-F }
+registered=$(complete -p orvane) || exit 4
+function=${registered#*-F }
 function=${function%% *}
 COMP_LINE=$3
 COMP_POINT=${#COMP_LINE}
