@@ -470,15 +470,7 @@ void MainWindow::openPaths(const QStringList& paths) {
     // Named, as a file the file dialog could not add is: whoever opened them expects them here.
     LeftOutFiles leftOut;
     setAsideMissingFiles(found, leftOut);
-    if (!leftOut.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, leftOut] {
-                if (!m_closing)
-                    boxes().say(leftOut.message());
-            },
-            Qt::QueuedConnection);
-    }
+    sayLater(leftOut);
     FileCollector::Request request;
     for (const QString& path : std::as_const(found))
         request.entries.append({path, FileCollector::Entry::Dropped});
@@ -490,6 +482,18 @@ void MainWindow::openPaths(const QStringList& paths) {
     request.kind = Activity::AddingFolder;
     m_activity.begin(Activity::AddingFolder);
     m_collector->enqueue(std::move(request));
+}
+
+void MainWindow::sayLater(const LeftOutFiles& leftOut) {
+    if (leftOut.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, leftOut] {
+            if (!m_closing)
+                boxes().say(leftOut.message());
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::addFilesFromDialog() {
@@ -517,15 +521,7 @@ void MainWindow::dropFiles(const QMimeData* dropped) {
         setAsideSpecialFiles(paths, leftOut);
         addFiles(paths);
         // Told once the drop is over: a box inside it would hold up the drag's source.
-        if (!leftOut.isEmpty()) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, leftOut] {
-                    if (!m_closing)
-                        boxes().say(leftOut.message());
-                },
-                Qt::QueuedConnection);
-        }
+        sayLater(leftOut);
         return;
     }
     FileCollector::Request request = dropRequest(paths);

@@ -25,6 +25,7 @@ namespace orvane {
 
 class FileCollector;
 class FileListView;
+struct LeftOutFiles;
 class OptionsDialog;
 class ProgressBar;
 class RowDrag;
@@ -114,6 +115,8 @@ private:
     void scheduleRowActionsUpdate();
     void updateRowActions();
     void dropFiles(const QMimeData* dropped);
+    // Names what was left out in a box from the event loop, once the current step is over.
+    void sayLater(const LeftOutFiles& leftOut);
     void browseForOutputFolder();
     void openOptions();
     void showOptionsSummary();

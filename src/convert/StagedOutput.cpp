@@ -158,16 +158,9 @@ bool StagedOutput::failToCreate(int error) {
 // Gives the complete unnamed file a temporary name, from which it takes its place as a named one
 // would.
 bool StagedOutput::nameUnnamedFile() {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporaryName = randomTemporaryName();
-        int linked = ::linkat(AT_FDCWD, self.constData(), m_folderDescriptor,
-                              m_temporaryName.constData(), AT_SYMLINK_FOLLOW);
-        // Without /proc, as only root may.
-        if (linked != 0 && errno == ENOENT)
-            linked = ::linkat(m_descriptor, "", m_folderDescriptor, m_temporaryName.constData(),
-                              AT_EMPTY_PATH);
-        if (linked == 0)
+        if (linkUnnamedTo(m_temporaryName))
             return true;
         if (errno != EEXIST)
             break;
@@ -194,6 +187,7 @@ bool StagedOutput::linkUnnamedTo(const QByteArray& name) {
     if (::linkat(AT_FDCWD, self.constData(), m_folderDescriptor, name.constData(),
                  AT_SYMLINK_FOLLOW) == 0)
         return true;
+    // Without /proc, as only root may.
     return errno == ENOENT &&
            ::linkat(m_descriptor, "", m_folderDescriptor, name.constData(), AT_EMPTY_PATH) == 0;
 }
