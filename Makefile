@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Needed to build and start the program.
 RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev poppler-utils \
                 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
-                libpoppler-qt6-dev libqpdf-dev fonts-liberation
+                libpoppler-qt6-dev libqpdf-dev libseccomp-dev fonts-liberation
 # Needed on top of those to build fixtures, package and test.
 TEST_PACKAGES := $(RUN_PACKAGES) qt6-l10n-tools qpdf ghostscript dpkg-dev file desktop-file-utils python3 \
                  man-db lintian appstream bash-completion dbus-daemon

@@ -20,8 +20,11 @@
 // converted alone while the event loop is watched, and stopped after a few seconds: goals are a
 // longest event-loop gap of at most 50 ms and a stop that takes effect within 1 s.
 //
+// With --unconfined the engine also runs with its converters outside their sandbox: the
+// difference of the two ratios to the loop is what the sandbox costs (goal: at most 2 %).
+//
 // Usage: bench_convert [--set one-page|manuals] [--jobs N] [--files N] [--window] [--cli] [--big]
-//        [rounds]
+//        [--unconfined] [rounds]
 //   --jobs: converters at once (as many as cores); --files: one-page PDFs (200); rounds: 5.
 //   The manuals are rendered once into a folder under /tmp and reused.
 
@@ -146,7 +149,7 @@ Timing xargsRun(const QString& converter, const QStringList& sources, const QStr
 
 // The engine alone: one BatchConversion over the files, run by the event loop to its end.
 Timing batchRun(const QString& converter, const QStringList& sources, const QString& out,
-                int parallelJobs) {
+                int parallelJobs, bool sandbox = true) {
     const double cpuBefore = cpuSeconds();
     LoopWatch watch;
     QElapsedTimer clock;
@@ -158,6 +161,7 @@ Timing batchRun(const QString& converter, const QStringList& sources, const QStr
         jobs.append({source, resultPath(source, SaveTarget::OutputFolder, out), false});
     BatchConversion run(converter, std::move(jobs));
     run.setParallelJobs(parallelJobs);
+    run.setLimits({600, 2048, sandbox});
     run.setReportSink([](const QString& place, const QString& description, int line) {
         std::fprintf(stderr, "report: %s at line %d: %s\n", qPrintable(place), line,
                      qPrintable(description));
@@ -576,6 +580,14 @@ void printSummary(const FileSet& set, const std::vector<Contender>& contenders,
             printRatio(what.constData(), total[c].seconds / total[kXargs].seconds, goal.xargs,
                        goal.belowXargs);
     }
+    for (size_t c = kBatch + 1; c < contenders.size(); ++c)
+        if (contenders[c].name == QStringLiteral("unconfined")) {
+            const double cost = batch / total[c].seconds - 1.0;
+            std::printf("the sandbox's cost: Orvane / loop %.3f confined, %.3f unconfined: "
+                        "%+.1f %% (goal <= 2 %%)%s\n",
+                        batch / total[kLoop].seconds, total[c].seconds / total[kLoop].seconds,
+                        100.0 * cost, cost <= 0.02 ? "" : "  MISSED");
+        }
     std::printf("peak memory: Orvane's process %.1f MiB; largest child %.1f MiB, before the rounds "
                 "%.1f MiB (a child counts at least this process's size at its start)\n",
                 peakMemoryMiB(), childrenPeakMemoryMiB(), childrenBefore);
@@ -684,6 +696,7 @@ struct Options {
     bool window = false;
     bool commandLine = false;
     bool big = false;
+    bool unconfined = false;
 };
 
 std::optional<Options> parseOptions(const QCoreApplication& app) {
@@ -704,8 +717,11 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
         QStringLiteral("cli"), QStringLiteral("Also time the files through orvane --convert."));
     const QCommandLineOption bigOption(
         QStringLiteral("big"), QStringLiteral("Convert and stop one PDF of about 500 MB instead."));
-    parser.addOptions(
-        {windowOption, setOption, jobsOption, filesOption, commandLineOption, bigOption});
+    const QCommandLineOption unconfinedOption(
+        QStringLiteral("unconfined"),
+        QStringLiteral("Also time the engine with its converters outside their sandbox."));
+    parser.addOptions({windowOption, setOption, jobsOption, filesOption, commandLineOption,
+                       bigOption, unconfinedOption});
     parser.addPositionalArgument(QStringLiteral("rounds"), QStringLiteral("Rounds (5)"));
     parser.process(app);
     Options options;
@@ -717,6 +733,7 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
     options.window = parser.isSet(windowOption);
     options.commandLine = parser.isSet(commandLineOption);
     options.big = parser.isSet(bigOption);
+    options.unconfined = parser.isSet(unconfinedOption);
     if (options.set != QStringLiteral("one-page") && options.set != QStringLiteral("manuals")) {
         std::fprintf(stderr, "unknown set %s: one-page or manuals\n", qPrintable(options.set));
         return std::nullopt;
@@ -725,7 +742,7 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
 }
 
 std::vector<Contender> contendersFor(const QString& converter, int jobs, WindowFixture* fixture,
-                                     bool commandLine, const QTemporaryDir& work) {
+                                     bool commandLine, bool unconfined, const QTemporaryDir& work) {
     std::vector<Contender> contenders;
     const auto add = [&](const QString& name, bool orvane, Contender::Run run) {
         contenders.push_back(
@@ -740,6 +757,11 @@ std::vector<Contender> contendersFor(const QString& converter, int jobs, WindowF
     add(QStringLiteral("orvane"), true, [=](const QStringList& sources, const QString& out) {
         return batchRun(converter, sources, out, jobs);
     });
+    if (unconfined)
+        add(QStringLiteral("unconfined"), true,
+            [=](const QStringList& sources, const QString& out) {
+                return batchRun(converter, sources, out, jobs, false);
+            });
     if (commandLine)
         add(QStringLiteral("cli"), true, [=](const QStringList& sources, const QString& out) {
             return commandLineRun(sources, out, jobs);
@@ -779,8 +801,9 @@ int main(int argc, char* argv[]) {
         fixture.load();
         fixture.window().show();
     }
-    const std::vector<Contender> contenders = contendersFor(
-        converter, options->jobs, options->window ? &fixture : nullptr, options->commandLine, work);
+    const std::vector<Contender> contenders =
+        contendersFor(converter, options->jobs, options->window ? &fixture : nullptr,
+                      options->commandLine, options->unconfined, work);
 
     std::printf("%s: %lld files, %d pages; %d jobs on %d cores; load average %s\n",
                 qPrintable(set->name), static_cast<long long>(set->sources.size()), set->pages,

@@ -44,6 +44,9 @@ struct Transcript {
     QStringList reasons;
 };
 
+// Shell stand-ins run other programs (sleep, the converter), which the sandbox forbids.
+constexpr ConversionLimits kUnconfined{600, 2048, false};
+
 // A converter that first waits `seconds`, so that a test can look while it runs.
 QString slowConverter(const QTemporaryDir& dir, const QByteArray& seconds) {
     const QString path = dir.filePath(QStringLiteral("slow-pdftops"));
@@ -375,6 +378,7 @@ void TestBatchConversion::aQueuedFileStartsWhenItsConverterRuns() {
     for (int i = 0; i < 4; ++i)
         jobs.append({pdf("plain.pdf"), out.filePath(QStringLiteral("%1.ps").arg(i)), false});
     BatchConversion run(slow, jobs);
+    run.setLimits(kUnconfined);
     run.setParallelJobs(2);
     QElapsedTimer clock;
     QList<qint64> startedAt(jobs.size(), -1);
@@ -426,6 +430,7 @@ void TestBatchConversion::oneAtATimeTheNextFileIsReadyBeforeItsTurn() {
         jobs.append({pdf("plain.pdf"), out.filePath(QStringLiteral("%1.ps").arg(i)), false});
     {
         BatchConversion run(slow, jobs);
+        run.setLimits(kUnconfined);
         run.setParallelJobs(1);
         Transcript transcript(run);
         int mostParts = 0;
@@ -444,6 +449,7 @@ void TestBatchConversion::oneAtATimeTheNextFileIsReadyBeforeItsTurn() {
     for (int i = 0; i < 3; ++i)
         QVERIFY(QFile::remove(out.filePath(QStringLiteral("%1.ps").arg(i))));
     BatchConversion run(slow, jobs);
+    run.setLimits(kUnconfined);
     run.setParallelJobs(1);
     run.start();
     QVERIFY(QTest::qWaitFor([&] { return unnamedFilesOpenIn(out.path()) == 2; }, 60000));
@@ -462,6 +468,7 @@ void TestBatchConversion::oneAtATimeAFileThatCannotBePreparedIsToldInItsTurn() {
     BatchConversion run(slow, {{pdf("plain.pdf"), out.filePath("a.ps"), false},
                                {out.filePath("gone.pdf"), out.filePath("b.ps"), false},
                                {pdf("plain.pdf"), out.filePath("c.ps"), false}});
+    run.setLimits(kUnconfined);
     run.setParallelJobs(1);
     Transcript transcript(run);
     QList<int> done;

@@ -1259,8 +1259,9 @@ void TestCli::limitsReachTheConverter() {
 
     QProcess process;
     process.setProcessEnvironment(scriptEnvironment(home.path()));
-    process.start(program, {"--convert", "--json", "--time-limit", "2", "--memory-limit", "3000",
-                            "-o", out, source});
+    // The stand-in runs sleep, which the sandbox would refuse it.
+    process.start(program, {"--convert", "--no-sandbox", "--json", "--time-limit", "2",
+                            "--memory-limit", "3000", "-o", out, source});
     QVERIFY(process.waitForStarted());
     process.closeWriteChannel();
     const QByteArray bytes = QByteArray::number(qint64(3000) << 20);

@@ -331,7 +331,8 @@ void InstallTest::metainfoAgreesWithTheInstall() {
     // The newest release is this program, on the day of the changelog's latest entry.
     const Run program = run(m_usr + QStringLiteral("/bin/orvane"), {QStringLiteral("--version")});
     QCOMPARE(program.exitCode, 0);
-    QCOMPARE(metainfo.newestVersion, program.output.trimmed().section(QLatin1Char(' '), -1));
+    QCOMPARE(metainfo.newestVersion,
+             program.output.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), -1));
     static const QRegularExpression trailer(QStringLiteral(R"(^ -- .+>  (.+)$)"),
                                             QRegularExpression::MultilineOption);
     const QString changelog =
@@ -608,7 +609,7 @@ void InstallTest::debianVersionIsTheChangelogs() {
     const Run program = run(m_usr + QStringLiteral("/bin/orvane"), {QStringLiteral("--version")});
     QCOMPARE(program.exitCode, 0);
     QCOMPARE(packaged.section(QLatin1Char('-'), 0, -2),
-             program.output.trimmed().section(QLatin1Char(' '), -1));
+             program.output.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), -1));
 
     // The latest entry of the changelog the package carries is this very version.
     const QByteArray changelog =

@@ -119,17 +119,20 @@ void TestLayers::noIncludeReachesUp() {
 void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QStringList>("allowedIn");
-    const QStringList processes{QStringLiteral("convert/ProcessRunner.cpp")};
+    const QStringList processes{QStringLiteral("convert/ProcessRunner.cpp"),
+                                QStringLiteral("convert/ConverterSandbox.cpp")};
+    const QStringList sandbox{QStringLiteral("convert/ConverterSandbox.cpp")};
     // The terminal gives its echo back when a signal ends the program during a password.
     const QStringList quitSignals{QStringLiteral("convert/ProcessRunner.cpp"),
                                   QStringLiteral("base/QuitSignals.cpp"),
                                   QStringLiteral("app/cli/Terminal.cpp")};
     const QStringList descriptors{
-        QStringLiteral("convert/ProcessRunner.cpp"), QStringLiteral("convert/StagedOutput.cpp"),
-        QStringLiteral("convert/SourceFile.cpp"),    QStringLiteral("convert/Decryption.cpp"),
-        QStringLiteral("base/QuitSignals.cpp"),      QStringLiteral("fs/FileTests.cpp"),
-        QStringLiteral("fs/FolderWalker.cpp"),       QStringLiteral("app/cli/Terminal.cpp"),
-        QStringLiteral("app/cli/FolderWatch.cpp"),   QStringLiteral("app/InstanceChannel.cpp")};
+        QStringLiteral("convert/ProcessRunner.cpp"),   QStringLiteral("convert/StagedOutput.cpp"),
+        QStringLiteral("convert/SourceFile.cpp"),      QStringLiteral("convert/Decryption.cpp"),
+        QStringLiteral("base/QuitSignals.cpp"),        QStringLiteral("fs/FileTests.cpp"),
+        QStringLiteral("fs/FolderWalker.cpp"),         QStringLiteral("app/cli/Terminal.cpp"),
+        QStringLiteral("app/cli/FolderWatch.cpp"),     QStringLiteral("app/InstanceChannel.cpp"),
+        QStringLiteral("convert/ConverterSandbox.cpp")};
     const QStringList terminal{QStringLiteral("app/cli/Terminal.cpp")};
     const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
                               QStringLiteral("fs/FolderWalker.cpp")};
@@ -142,7 +145,9 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::newRow("fcntl.h") << "fcntl.h" << descriptors;
     QTest::newRow("sys/stat.h") << "sys/stat.h" << descriptors;
     QTest::newRow("dirent.h") << "dirent.h" << folders;
-    QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal;
+    // The sandbox names the terminal's requests it refuses.
+    QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal + sandbox;
+    QTest::newRow("seccomp.h") << "seccomp.h" << sandbox;
     QTest::newRow("termios.h") << "termios.h" << terminal;
     QTest::newRow("sys/inotify.h") << "sys/inotify.h" << QStringList{"app/cli/FolderWatch.cpp"};
 }

@@ -682,6 +682,8 @@ void TestPdfToPs::brokenConverter() {
                         QString(script)
                             .replace(QLatin1String("%REAL%"), converter())
                             .replace(QLatin1String("%STATUS%"), statusFile)));
+    // The stand-ins run the real converter and note their status: outside the sandbox.
+    fixture.writeSettingsFile("[Orvane]\nConverterSandbox=false\n");
     MainWindow& window = fixture.load();
     const Controls ui = fixture.controls();
     ui.saveToFolderOption->setChecked(true);
@@ -1159,7 +1161,7 @@ void TestPdfToPs::limits() {
     const QString output = work.filePath("out/multi.ps");
 
     const OneFile seen = convertOne({pdf("multi.pdf"), output, false}, QString(), program,
-                                    ConversionLimits{seconds, memoryMiB});
+                                    ConversionLimits{seconds, memoryMiB, false});
     QCOMPARE(seen.finished, 1);
     QVERIFY(seen.reports.isEmpty());
     QCOMPARE(seen.outcomes,
@@ -1190,6 +1192,7 @@ void TestPdfToPs::endedMidFileLeavesNoTemporaryFile() {
     OneFile seen;
     auto run = std::make_unique<BatchConversion>(
         program, QList<ConversionJob>{{pdf("plain.pdf"), output, false}});
+    run->setLimits({600, 2048, false}); // the stand-in runs sleep
     observe(*run, seen, QString());
     run->start();
     QList<pid_t> converters;

@@ -529,6 +529,7 @@ void TestPsOptions::skipResumesAStoppedRun() {
     }
     {
         BatchConversion run(counting, jobs);
+        run.setLimits({600, 2048, false}); // the stand-in writes its note and runs the converter
         QObject::connect(&run, &BatchConversion::fileFinished, &run, [&](int index) {
             if (index == 1)
                 run.stop();
@@ -543,6 +544,7 @@ void TestPsOptions::skipResumesAStoppedRun() {
     QCOMPARE(contents(log).count('\n'), 2);
 
     BatchConversion again(counting, jobs);
+    again.setLimits({600, 2048, false});
     QList<Outcome> outcomes;
     QObject::connect(&again, &BatchConversion::fileFinished, &again,
                      [&](int, Outcome outcome) { outcomes.append(outcome); });

@@ -447,7 +447,8 @@ void TestRunWindow::severalAtOnceTellInListOrder() {
 // A converter that never ends must not hold the run: the stored limit ends it, the run goes on.
 void TestRunWindow::storedTimeLimitEndsAConverterThatHangs() {
     WindowFixture fx;
-    fx.writeSettingsFile("[Orvane]\nJobs=1\nFileTimeLimit=1\n");
+    // The stand-in runs sleep, which the sandbox would refuse it.
+    fx.writeSettingsFile("[Orvane]\nJobs=1\nFileTimeLimit=1\nConverterSandbox=false\n");
     QTemporaryDir out;
     MainWindow& window = fx.load();
     Controls ui = fx.controls();

@@ -24,7 +24,8 @@ namespace {
 constexpr int kPatience = 60000;
 
 // The converter beside the program: the real one, after an optional delay, with an optional
-// failure status after a complete result, or a stand-in that never ends.
+// failure status after a complete result, or a stand-in that never ends. It runs other programs,
+// so it runs outside the sandbox.
 const QByteArray kConverter =
     "#!/bin/sh\n"
     "if [ -n \"$ORVANE_TEST_HANG\" ]; then exec sleep 600; fi\n"
@@ -119,8 +120,8 @@ void TestSignals::startedInAStrangeState() {
         else
             ::signal(SIGCHLD, SIG_IGN);
     });
-    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("-o"), out.path(),
-                              pdf("c.pdf"), pdf("a.pdf")});
+    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("--no-sandbox"),
+                              QStringLiteral("-o"), out.path(), pdf("c.pdf"), pdf("a.pdf")});
     QVERIFY(process.waitForFinished(kPatience));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
@@ -143,8 +144,9 @@ void TestSignals::ctrlCStopsAShellLoop() {
     shell.setChildProcessModifier([] { ::setpgid(0, 0); });
     shell.start(QStringLiteral("/bin/bash"),
                 {QStringLiteral("-c"),
-                 QStringLiteral("for f in \"$3\" \"$4\"; do \"$0\" --convert -o \"$1\" \"$f\"; "
-                                "echo \"went on after $?\" >> \"$2\"; done"),
+                 QStringLiteral(
+                     "for f in \"$3\" \"$4\"; do \"$0\" --convert --no-sandbox -o \"$1\" \"$f\"; "
+                     "echo \"went on after $?\" >> \"$2\"; done"),
                  program(), out.filePath(QStringLiteral("results")), log, pdf("a.pdf"),
                  pdf("b.pdf")});
     QVERIFY(shell.waitForStarted());
@@ -175,8 +177,8 @@ void TestSignals::nohupSurvivesAHangupOfItsGroup() {
         ::setpgid(0, 0);
         ::signal(SIGHUP, SIG_IGN);
     });
-    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("-o"), out.path(),
-                              pdf("a.pdf"), pdf("b.pdf")});
+    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("--no-sandbox"),
+                              QStringLiteral("-o"), out.path(), pdf("a.pdf"), pdf("b.pdf")});
     QVERIFY(process.waitForStarted());
     const QList<pid_t> converters = waitForConverters(process.processId(), "pdftops", 1);
     QVERIFY(!converters.isEmpty());
@@ -194,8 +196,9 @@ void TestSignals::stoppedFilesAreToldInJson() {
     QTemporaryDir out;
     QProcess process;
     prepare(process, {QStringLiteral("ORVANE_TEST_DELAY=30")});
-    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("--json"),
-                              QStringLiteral("-o"), out.path(), pdf("a.pdf"), pdf("b.pdf")});
+    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("--no-sandbox"),
+                              QStringLiteral("--json"), QStringLiteral("-o"), out.path(),
+                              pdf("a.pdf"), pdf("b.pdf")});
     QVERIFY(process.waitForStarted());
     QVERIFY(!waitForConverters(process.processId(), "pdftops", 1).isEmpty());
     ::kill(pid_t(process.processId()), SIGTERM);
@@ -217,9 +220,9 @@ void TestSignals::killedHardLeavesNoConverter() {
     QTemporaryDir out;
     QProcess process;
     prepare(process);
-    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("-j"),
-                              QStringLiteral("2"), QStringLiteral("-o"), out.path(), pdf("a.pdf"),
-                              pdf("long1.pdf"), pdf("long2.pdf")});
+    process.start(program(), {QStringLiteral("--convert"), QStringLiteral("--no-sandbox"),
+                              QStringLiteral("-j"), QStringLiteral("2"), QStringLiteral("-o"),
+                              out.path(), pdf("a.pdf"), pdf("long1.pdf"), pdf("long2.pdf")});
     QVERIFY(process.waitForStarted());
     QList<pid_t> converters;
     QVERIFY(QTest::qWaitFor(

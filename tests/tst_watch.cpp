@@ -95,7 +95,11 @@ public:
         m_process.setStandardOutputFile(m_logs.filePath(QStringLiteral("out")));
         m_process.setStandardErrorFile(m_logs.filePath(QStringLiteral("err")));
         m_process.setStandardInputFile(QProcess::nullDevice());
-        m_process.start(program, QStringList{QStringLiteral("--convert")} + arguments);
+        // The noting stand-in writes its log and runs the real converter: both are what the
+        // sandbox forbids a converter.
+        m_process.start(program,
+                        QStringList{QStringLiteral("--convert"), QStringLiteral("--no-sandbox")} +
+                            arguments);
     }
     ~Watching() {
         if (m_process.state() != QProcess::NotRunning) {

@@ -175,6 +175,10 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>%1: the password&apos;s line is longer than %2 bytes</source>
         <translation>%1: Die Zeile mit dem Passwort ist länger als %2 Bytes</translation>
     </message>
+    <message>
+        <source>Converter sandbox: %1</source>
+        <translation>Sandbox des Konverters: %1</translation>
+    </message>
 </context>
 <context>
     <name>ConsoleRun</name>
@@ -409,6 +413,10 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>1, 1sep, 2, 2sep, 3 or 3sep</source>
         <translation>1, 1sep, 2, 2sep, 3 oder 3sep</translation>
     </message>
+    <message>
+        <source>Run converters without their sandbox, with all of your rights (for diagnosis only).</source>
+        <translation>Konverter ohne ihre Sandbox ausführen, mit all Ihren Rechten (nur zur Fehlersuche).</translation>
+    </message>
 </context>
 <context>
     <name>ConverterArguments</name>
@@ -437,6 +445,33 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     <message>
         <source>Could be password protected or unsupported format of pdf file.</source>
         <translation>Möglicherweise passwortgeschützt oder ein nicht unterstütztes PDF-Format.</translation>
+    </message>
+</context>
+<context>
+    <name>ConverterSandbox</name>
+    <message>
+        <source>Landlock file system rules (ABI %1)</source>
+        <translation>Landlock-Regeln für das Dateisystem (ABI %1)</translation>
+    </message>
+    <message>
+        <source>Landlock network rules</source>
+        <translation>Landlock-Regeln für das Netzwerk</translation>
+    </message>
+    <message>
+        <source>seccomp system call filter</source>
+        <translation>seccomp-Filter für Systemaufrufe</translation>
+    </message>
+    <message>
+        <source>no new privileges</source>
+        <translation>keine neuen Rechte</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>no Landlock (this kernel does not offer it)</source>
+        <translation>kein Landlock (dieser Kernel bietet es nicht)</translation>
     </message>
 </context>
 <context>

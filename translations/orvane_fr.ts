@@ -175,6 +175,10 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>%1: the password&apos;s line is longer than %2 bytes</source>
         <translation>%1 : la ligne du mot de passe dépasse %2 octets</translation>
     </message>
+    <message>
+        <source>Converter sandbox: %1</source>
+        <translation>Bac à sable du convertisseur : %1</translation>
+    </message>
 </context>
 <context>
     <name>ConsoleRun</name>
@@ -409,6 +413,10 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>1, 1sep, 2, 2sep, 3 or 3sep</source>
         <translation>1, 1sep, 2, 2sep, 3 ou 3sep</translation>
     </message>
+    <message>
+        <source>Run converters without their sandbox, with all of your rights (for diagnosis only).</source>
+        <translation>Exécuter les convertisseurs sans leur bac à sable, avec tous vos droits (pour le diagnostic uniquement).</translation>
+    </message>
 </context>
 <context>
     <name>ConverterArguments</name>
@@ -437,6 +445,33 @@ Saisissez « orvane --help » pour plus d’informations.
     <message>
         <source>Could be password protected or unsupported format of pdf file.</source>
         <translation>Fichier peut-être protégé par un mot de passe ou format de PDF non pris en charge.</translation>
+    </message>
+</context>
+<context>
+    <name>ConverterSandbox</name>
+    <message>
+        <source>Landlock file system rules (ABI %1)</source>
+        <translation>règles Landlock du système de fichiers (ABI %1)</translation>
+    </message>
+    <message>
+        <source>Landlock network rules</source>
+        <translation>règles Landlock du réseau</translation>
+    </message>
+    <message>
+        <source>seccomp system call filter</source>
+        <translation>filtre seccomp des appels système</translation>
+    </message>
+    <message>
+        <source>no new privileges</source>
+        <translation>aucun nouveau privilège</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucune</translation>
+    </message>
+    <message>
+        <source>no Landlock (this kernel does not offer it)</source>
+        <translation>pas de Landlock (ce noyau ne le propose pas)</translation>
     </message>
 </context>
 <context>

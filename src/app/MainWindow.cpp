@@ -599,7 +599,8 @@ void MainWindow::startRun(const QList<int>& rows) {
     choices.outputFolder = m_outputFolderEdit->text();
     choices.output = readOutputOptions(m_env.settings);
     choices.parallelJobs = m_env.settings.jobs();
-    choices.limits = {m_env.settings.fileTimeLimit(), m_env.settings.fileMemoryLimit()};
+    choices.limits = {m_env.settings.fileTimeLimit(), m_env.settings.fileMemoryLimit(),
+                      m_env.settings.converterSandbox()};
     // Taken up by the run's start, if it starts.
     m_startingRows = rows;
     m_runPresenter->start(choices);

@@ -39,6 +39,7 @@ public:
     static inline const QString kJobs = QStringLiteral("Jobs");
     static inline const QString kFileTimeLimit = QStringLiteral("FileTimeLimit");
     static inline const QString kFileMemoryLimit = QStringLiteral("FileMemoryLimit");
+    static inline const QString kConverterSandbox = QStringLiteral("ConverterSandbox");
     // How results are written.
     static inline const QString kLevel = QStringLiteral("PostScriptLevel");
     static inline const QString kPaper = QStringLiteral("Paper");
@@ -105,6 +106,8 @@ public:
         return wholeNumberOr(kFileTimeLimit, kDefaultTimeLimit, kLowestTimeLimit,
                              kHighestTimeLimit);
     }
+    // Whether converters run confined; only a stored false turns it off, for diagnosis.
+    bool converterSandbox() const { return truthOr(kConverterSandbox, true); }
     int fileMemoryLimit() const {
         return wholeNumberOr(kFileMemoryLimit, kDefaultMemoryLimit, kLowestMemoryLimit,
                              kHighestMemoryLimit);

@@ -1,5 +1,6 @@
 #include "convert/BatchConversion.h"
 
+#include "convert/ConverterSandbox.h"
 #include "convert/ProcessRunner.h"
 #include "convert/StagedOutput.h"
 #include "fs/PathHelpers.h"
@@ -61,6 +62,9 @@ void BatchConversion::start() {
                          [&](int a, int b) { return sizes[a] > sizes[b]; });
     }
     m_pool = new ProcessPool(m_parallelJobs, this);
+    // Prepared once: each converter only enters it.
+    if (m_limits.sandbox)
+        m_sandbox = ConverterSandbox::prepare(m_converter);
     scheduleStartMore();
 }
 
@@ -162,6 +166,7 @@ void BatchConversion::startFile(int index) {
     }
     auto* conversion = new FileConversion(m_converter, m_reports, m_pool, nullptr, this);
     conversion->setLimits(m_limits);
+    conversion->setSandbox(m_sandbox);
     // One at a time, nothing else competes for the disk while the file before converts.
     conversion->setOutputMadeEarly(m_oneAtATime);
     connect(conversion, &FileConversion::converterStarted, this, [this, index] {

@@ -14,6 +14,7 @@
 
 namespace orvane {
 
+class ConverterSandbox;
 class ProcessPool;
 
 // How many files a run converted, as one sentence without its full stop: "3 of 4 files converted,
@@ -137,6 +138,7 @@ private:
     QList<Active> m_active;
     // Starts every converter of the run, in the order the files started.
     ProcessPool* m_pool = nullptr;
+    std::shared_ptr<const ConverterSandbox> m_sandbox;
     WorkerTasks m_tasks;
     bool m_oneAtATime = true;
     bool m_running = false;

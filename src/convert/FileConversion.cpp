@@ -3,6 +3,7 @@
 #include "base/ReportPlaces.h"
 #include "base/Translations.h"
 #include "convert/ConverterArguments.h"
+#include "convert/ConverterSandbox.h"
 #include "convert/Decryption.h"
 #include "convert/OutputOptions.h"
 #include "convert/PageCount.h"
@@ -391,6 +392,10 @@ void FileConversion::launchConverter() {
         }
         setup.extraInput = work.source->descriptor();
         setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
+        if (m_limits.sandbox && !m_sandbox)
+            m_sandbox = ConverterSandbox::prepare(m_converter);
+        if (m_limits.sandbox)
+            setup.sandbox = m_sandbox;
         m_process->start(m_converter, work.arguments, setup);
     });
     if (!m_process->isRunning()) {

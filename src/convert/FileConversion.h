@@ -16,6 +16,7 @@ class QTimer;
 namespace orvane {
 
 class ChildProcess;
+class ConverterSandbox;
 class ProcessPool;
 
 // One file of a run: the PDF, where its result goes, and whether to ask for its password.
@@ -37,6 +38,7 @@ struct ConversionJob {
 struct ConversionLimits {
     int seconds = 600;
     int memoryMiB = 2048;
+    bool sandbox = true; // converters confined (ConverterSandbox); off only for diagnosis
 };
 
 enum class Outcome {
@@ -60,6 +62,10 @@ public:
     ~FileConversion() override;
 
     void setLimits(const ConversionLimits& limits) { m_limits = limits; }
+    // Shared by a run's conversions; prepared here when the limits ask for one and none is given.
+    void setSandbox(std::shared_ptr<const ConverterSandbox> sandbox) {
+        m_sandbox = std::move(sandbox);
+    }
     // The temporary result is made while the file is prepared, before its converter is queued,
     // rather than by the lane that starts the converter; set before start().
     void setOutputMadeEarly(bool early) { m_outputEarly = early; }
@@ -100,6 +106,7 @@ private:
     QString m_converter;
     ReportSink m_reports;
     ConversionLimits m_limits;
+    std::shared_ptr<const ConverterSandbox> m_sandbox;
     ChildProcess* m_process;
     WorkerTasks m_tasks;
     QTimer* m_timeLimit;

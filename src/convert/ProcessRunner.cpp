@@ -1,6 +1,7 @@
 #include "convert/ProcessRunner.h"
 
 #include "base/QuitSignals.h"
+#include "convert/ConverterSandbox.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,6 +71,7 @@ struct ChildStart {
     int output = -1;
     int extra = -1;
     int null = -1;
+    const ConverterSandbox* sandbox = nullptr;
     rlim_t memory = 0;
     pid_t parent = 0;
     const std::array<bool, kSignals>* keepIgnored = nullptr;
@@ -115,6 +117,14 @@ __attribute__((no_sanitize("address", "undefined"))) int childMain(void* argumen
     if (!placed) {
         start->error = errno;
         ::_exit(127);
+    }
+    // Before the rest is closed: the sandbox's rules name folders by descriptors of Orvane's.
+    if (start->sandbox) {
+        const int refused = start->sandbox->enter(start->extra >= 0 ? 3 : -1);
+        if (refused != 0) {
+            start->error = refused;
+            ::_exit(127);
+        }
     }
     // Whatever Orvane inherited (a file manager's socket, a script's open file) is none of the
     // converter's business.
@@ -183,6 +193,7 @@ int spawnProgram(std::vector<QByteArray>& encoded, const ChildSetup& child, pid_
     start.output = child.standardOutput;
     start.extra = child.extraInput;
     start.null = devNull();
+    start.sandbox = child.sandbox.get();
     start.memory = child.memoryLimit > 0 ? rlim_t(child.memoryLimit) : 0;
     start.parent = ::getpid();
     start.keepIgnored = &keptIgnored();

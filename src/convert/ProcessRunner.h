@@ -11,6 +11,7 @@
 
 namespace orvane {
 
+class ConverterSandbox;
 class ProcessPool;
 
 // Added to the system's error number when a program cannot be started, so the result is negative
@@ -41,6 +42,8 @@ struct ChildSetup {
     int standardOutput = -1; // -1: made by openOutput, or /dev/null
     int extraInput = -1;     // handed over as descriptor 3 (named "/dev/fd/3" on its command line)
     qint64 memoryLimit = 0;  // bytes of address space (RLIMIT_AS); 0: none
+    // Entered between the program's birth and its start; none: the program runs unconfined.
+    std::shared_ptr<const ConverterSandbox> sandbox = {};
     // Made right before the start, on the thread that starts the program, when standardOutput
     // is -1: a descriptor that stays the maker's, or -1 (with errno) when it cannot be made, and
     // the program does not start. Let go of as soon as the program runs.

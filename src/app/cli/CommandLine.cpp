@@ -8,6 +8,7 @@
 #include "app/cli/WatchRun.h"
 #include "base/QuitSignals.h"
 #include "base/Translations.h"
+#include "convert/ConverterSandbox.h"
 #include "fs/FileTests.h"
 #include "fs/PathHelpers.h"
 
@@ -79,7 +80,7 @@ ConsoleStyle consoleStyle(const ConvertRequest& request) {
 // What every run's engine gets from the command line.
 void setUpBatch(BatchConversion& batch, const ConvertRequest& request, const QString& password) {
     batch.setParallelJobs(request.jobs);
-    batch.setLimits(ConversionLimits{request.timeLimit, request.memoryLimit});
+    batch.setLimits(ConversionLimits{request.timeLimit, request.memoryLimit, request.sandbox});
     batch.setReportSink(reportOnStandardError);
     // The password goes to the engine only, which decrypts in memory: never onto a command line.
     batch.setPasswordQuestion([password](const QString&) { return password; });
@@ -120,11 +121,11 @@ bool asksForJson(const QStringList& arguments) {
 bool wantsCommandLine(int argc, const char* const* argv) {
     // Every long option of the command line: given without --convert, each is told that it needs
     // it, rather than opening a window that ignores it.
-    static constexpr std::array<std::string_view, 23> kLongOptions{
+    static constexpr std::array<std::string_view, 24> kLongOptions{
         "convert",    "help",       "version",       "watch",    "output-dir", "keep-tree",
         "jobs",       "extension",  "password-file", "existing", "level",      "paper",
         "expand",     "no-center",  "first",         "last",     "duplex",     "eps",
-        "resolution", "time-limit", "memory-limit",  "json",     "quiet"};
+        "resolution", "time-limit", "memory-limit",  "json",     "quiet",      "no-sandbox"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
         if (argument == "--")
@@ -205,8 +206,13 @@ int runCommandLine(QCoreApplication& app) {
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
+        // Which of the kernel's protections confine each converter, for bug reports.
         writeStandardOutput(
-            QStringLiteral("orvane %1\n").arg(QStringLiteral(ORVANE_VERSION)).toLocal8Bit());
+            QStringLiteral("orvane %1\n%2\n")
+                .arg(QStringLiteral(ORVANE_VERSION),
+                     QCoreApplication::translate("CommandLine", "Converter sandbox: %1")
+                         .arg(kernelProtections().describe()))
+                .toLocal8Bit());
         return 0;
     }
     if (!parser.isSet(QStringLiteral("convert"))) {

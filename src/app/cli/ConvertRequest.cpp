@@ -135,6 +135,10 @@ void addConvertOptions(QCommandLineParser& parser) {
              .arg(Settings::kHighestMemoryLimit)
              .arg(Settings::kDefaultMemoryLimit),
          QCoreApplication::translate("ConvertRequest", "MiB")},
+        {QStringLiteral("no-sandbox"),
+         QCoreApplication::translate("ConvertRequest",
+                                     "Run converters without their sandbox, with all of your "
+                                     "rights (for diagnosis only).")},
         {QStringLiteral("json"),
          QCoreApplication::translate(
              "ConvertRequest",
@@ -333,6 +337,7 @@ ConvertRequestOrError readConvertRequest(const QCommandLineParser& parser) {
     }
 
     request.json = parser.isSet(QStringLiteral("json"));
+    request.sandbox = !parser.isSet(QStringLiteral("no-sandbox"));
     request.quiet = parser.isSet(QStringLiteral("quiet"));
     return {request, {}};
 }

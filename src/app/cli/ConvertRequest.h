@@ -32,6 +32,8 @@ struct ConvertRequest {
     // What one converter may take, as the window's stored limits.
     int timeLimit = Settings::kDefaultTimeLimit;     // seconds
     int memoryLimit = Settings::kDefaultMemoryLimit; // MiB
+    // --no-sandbox: converters run with all of the user's rights, for diagnosis.
+    bool sandbox = true;
     // Options given that change nothing, each said in a line on standard error.
     QStringList warnings;
 };
