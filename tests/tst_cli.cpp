@@ -689,8 +689,15 @@ void TestCli::jsonTellsEachFileInListOrder() {
                 .arg(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
         QStringList keys = object.keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{"ok", "pages", "reason", "result", "seconds", "skipped",
-                                    "source", "stopped"}));
+        QCOMPARE(keys, (QStringList{"converterMessage", "ok", "pages", "reason", "result",
+                                    "seconds", "skipped", "source", "stopped"}));
+        // The converter's own words for a file it failed on; an EPS file fails earlier, when its
+        // pages are looked at.
+        const QJsonValue said = object.value("converterMessage");
+        if (ok.at(i) || options.contains("--eps"))
+            QVERIFY2(said.isNull(), qPrintable(where));
+        else
+            QVERIFY2(said.toString().startsWith(QLatin1String("Syntax Error")), qPrintable(where));
         QCOMPARE(object.value("source").toString(), work.filePath(sources.at(i)));
         QVERIFY2(object.value("ok").isBool() && object.value("ok").toBool() == ok.at(i),
                  qPrintable(where));

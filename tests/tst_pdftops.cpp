@@ -2,6 +2,7 @@
 #include "convert/BatchConversion.h"
 #include "convert/ConverterArguments.h"
 #include "convert/OutputOptions.h"
+#include "convert/ProcessRunner.h"
 #include "convert/StagedOutput.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -359,6 +361,9 @@ private slots:
     void endedMidFileLeavesNoTemporaryFile();
     void endsComplete_data();
     void endsComplete();
+    void converterMessage_data();
+    void converterMessage();
+    void converterErrorOutputIsBounded();
     void countPages_data();
     void countPages();
     void stagedCommit_data();
@@ -1246,6 +1251,62 @@ void TestPdfToPs::endsComplete_data() {
 }
 
 // Read through the descriptor the converter wrote, wherever its offset stands.
+void TestPdfToPs::converterMessage_data() {
+    QTest::addColumn<QByteArray>("errorOutput");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing") << QByteArray() << QString();
+    QTest::newRow("the error after warnings")
+        << QByteArray("Syntax Warning: May not be a PDF file (continuing anyway)\n"
+                      "Syntax Error: Couldn't find trailer dictionary\n"
+                      "Syntax Error: Couldn't read xref table\n")
+        << "Syntax Error: Couldn't find trailer dictionary";
+    QTest::newRow("an error at a place")
+        << QByteArray("Syntax Error (1234): Illegal character '>'\n")
+        << "Syntax Error (1234): Illegal character '>'";
+    QTest::newRow("the password") << QByteArray("Command Line Error: Incorrect password\n")
+                                  << "Command Line Error: Incorrect password";
+    QTest::newRow("no error named: the first line that is no warning")
+        << QByteArray("Syntax Warning: odd\n\nsomething went wrong\n") << "something went wrong";
+    QTest::newRow("warnings only") << QByteArray("Syntax Warning: odd\n") << "Syntax Warning: odd";
+    QTest::newRow("control characters and broken UTF-8")
+        << QByteArray("Syntax Error: bad \x1b[31mname\x07 \xff\xfe here\r\n")
+        << "Syntax Error: bad [31mname here";
+    QTest::newRow("a very long line")
+        << QByteArray("Syntax Error: ") + QByteArray(5000, 'x')
+        << QStringLiteral("Syntax Error: ") + QString(285, QLatin1Char('x')) + QChar(0x2026);
+}
+
+void TestPdfToPs::converterMessage() {
+    QFETCH(QByteArray, errorOutput);
+    QFETCH(QString, message);
+    QCOMPARE(converterMessageFrom(errorOutput), message);
+}
+
+// A converter that writes to its error output without end neither fills memory nor the disk:
+// what it writes beyond a limit is refused, and the first line is still told.
+void TestPdfToPs::converterErrorOutputIsBounded() {
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkdir("out"));
+    const QString program = work.filePath("pdftops");
+    QVERIFY(writeScript(program, QStringLiteral("echo 'Syntax Error: first words' >&2\n"
+                                                "yes 'Syntax Error: and more' | head -c 50000000 "
+                                                ">&2\nexit 1\n")));
+    BatchConversion run(program, {{pdf("plain.pdf"), work.filePath("out/plain.ps"), false}});
+    run.setLimits({600, 2048, false}); // the stand-in runs yes and head
+    QSignalSpy finished(&run, &BatchConversion::finished);
+    run.start();
+    QVERIFY(finished.wait(kPatience));
+    QCOMPARE(run.converterMessageOf(0), QStringLiteral("Syntax Error: first words"));
+    ErrorOutput output;
+    QVERIFY(output.descriptor() >= 0);
+    QCOMPARE(::write(output.descriptor(), "abc\n", 4), ssize_t(4));
+    QCOMPARE(output.read(), QByteArray("abc\n"));
+    const QByteArray flood(int(ErrorOutput::kLimit), 'x');
+    QVERIFY(::write(output.descriptor(), flood.constData(), size_t(flood.size())) <
+            ssize_t(flood.size()));
+    QCOMPARE(output.read().size(), ErrorOutput::kLimit);
+}
+
 void TestPdfToPs::endsComplete() {
     QFETCH(QByteArray, data);
     QFETCH(bool, complete);

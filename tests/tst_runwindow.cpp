@@ -154,18 +154,17 @@ void TestRunWindow::stopByEscape() {
 void TestRunWindow::summaryWithoutClicks_data() {
     QTest::addColumn<QList<bool>>("ticks");
     QTest::addColumn<int>("failureBoxes");
-    QTest::addColumn<bool>("details");
-    QTest::newRow("never ticked") << QList<bool>{false, false, false} << 3 << false;
-    QTest::newRow("ticked at the first") << QList<bool>{true} << 1 << true;
-    QTest::newRow("ticked at the second") << QList<bool>{false, true} << 2 << true;
-    // Nothing left to hold back: the end box stays as it always was.
-    QTest::newRow("ticked at the last") << QList<bool>{false, false, true} << 3 << false;
+    // Whatever was shown, the details list every failure: the converter said more about the
+    // broken files than their boxes did.
+    QTest::newRow("never ticked") << QList<bool>{false, false, false} << 3;
+    QTest::newRow("ticked at the first") << QList<bool>{true} << 1;
+    QTest::newRow("ticked at the second") << QList<bool>{false, true} << 2;
+    QTest::newRow("ticked at the last") << QList<bool>{false, false, true} << 3;
 }
 
 void TestRunWindow::summaryWithoutClicks() {
     QFETCH(QList<bool>, ticks);
     QFETCH(int, failureBoxes);
-    QFETCH(bool, details);
     WindowFixture fx;
     QTemporaryDir out;
     MainWindow& window = loadConvertingInto(fx, out.path());
@@ -193,14 +192,15 @@ void TestRunWindow::summaryWithoutClicks() {
     const ScriptedDialogs::Shown done = boxes.last();
     QCOMPARE(done.text, QStringLiteral("Done."));
     QVERIFY(done.checkBox.isEmpty());
-    if (!details) {
-        QVERIFY(done.details.isEmpty());
-        return;
-    }
-    // Every file without a result, those shown before the tick too, in list order.
+    // Every file without a result, those shown before the tick too, in list order, each with
+    // what its converter said.
+    const QStringList said{
+        QStringLiteral("\n    pdftops said: Syntax Error: Couldn't find trailer dictionary"),
+        QString(),
+        QStringLiteral("\n    pdftops said: Syntax Error: Couldn't find trailer dictionary")};
     QString expected;
     for (int i = 0; i < failed.size(); ++i)
-        expected += failed[i] + QStringLiteral("\n    ") + reasons[i] + QLatin1Char('\n');
+        expected += failed[i] + QStringLiteral("\n    ") + reasons[i] + said[i] + QLatin1Char('\n');
     expected += QStringLiteral("\n1 of 4 files converted.");
     expected += QStringLiteral("\n\nThe failed rows can be converted again from the list's menu "
                                "(right-click the list: Convert Failed Again).");

@@ -1238,5 +1238,9 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>Don&apos;t show this again during this run</source>
         <translation>In diesem Durchlauf nicht mehr anzeigen</translation>
     </message>
+    <message>
+        <source>pdftops said: %1</source>
+        <translation>pdftops meldete: %1</translation>
+    </message>
 </context>
 </TS>

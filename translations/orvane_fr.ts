@@ -1238,5 +1238,9 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>Don&apos;t show this again during this run</source>
         <translation>Ne plus afficher pendant cette conversion</translation>
     </message>
+    <message>
+        <source>pdftops said: %1</source>
+        <translation>pdftops a signalé : %1</translation>
+    </message>
 </context>
 </TS>

@@ -72,6 +72,7 @@ void RunPresenter::start(const RunChoices& choices) {
     QList<ConversionJob> jobs = std::move(plan.jobs);
 
     m_failures.clear();
+    m_converterSaid = false;
     m_renamed.clear();
     m_skipped.clear();
     m_stopped.clear();
@@ -130,7 +131,11 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
     if (outcome != Outcome::NoResult)
         return;
     const QString source = job.source;
-    m_failures.append(source + QStringLiteral("\n    ") + reason);
+    const QString said = m_run->converterMessageOf(index);
+    m_converterSaid = m_converterSaid || !said.isEmpty();
+    m_failures.append(
+        source + QStringLiteral("\n    ") + reason +
+        (said.isEmpty() ? QString() : QStringLiteral("\n    ") + tr("pdftops said: %1").arg(said)));
     if (m_quiet) {
         m_heldBack = true;
         return;
@@ -145,8 +150,9 @@ void RunPresenter::fileFinished(int index, Outcome outcome, const QString& reaso
 
 QString RunPresenter::summaryDetails() const {
     QStringList parts;
-    // The failures are all there already when some of them were never shown.
-    if (m_heldBack)
+    // The failures are all there when some of them were never shown, or when the converter said
+    // more about one than its box did.
+    if (m_heldBack || m_converterSaid)
         parts.append(m_failures.join(QLatin1Char('\n')));
     if (!m_renamed.isEmpty())
         parts.append(tr("Saved under a numbered name, as an earlier file of the list "
@@ -174,8 +180,9 @@ void RunPresenter::finished() {
     const int total = m_run->total();
     const int skipped = m_run->skippedCount();
     const QString details =
-        m_heldBack || !m_renamed.isEmpty() || skipped > 0 || !m_stopped.isEmpty() ? summaryDetails()
-                                                                                  : QString();
+        m_heldBack || m_converterSaid || !m_renamed.isEmpty() || skipped > 0 || !m_stopped.isEmpty()
+            ? summaryDetails()
+            : QString();
     // The run is over before its end box: the window is idle again while the box is open.
     m_run->deleteLater();
     m_run = nullptr;

@@ -89,6 +89,8 @@ private:
     QStringList m_stopped;
     bool m_quiet = false;
     bool m_heldBack = false;
+    // A failed file's converter said why, in words the box does not show.
+    bool m_converterSaid = false;
 };
 
 } // namespace orvane

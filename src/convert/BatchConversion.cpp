@@ -195,6 +195,7 @@ void BatchConversion::conversionEnded(FileConversion* conversion, int index, Out
     if (conversion) {
         result.paths = conversion->results();
         result.pages = conversion->resultPages();
+        result.converterMessage = conversion->converterMessage();
         m_active.removeIf([conversion](const Active& a) { return a.conversion == conversion; });
         conversion->deleteLater();
     }

@@ -61,6 +61,8 @@ public:
     // How long a finished file's converters ran, from the first one's start to the last one's
     // end; 0 for a file that needed none.
     double secondsOf(int index) const { return m_results.value(index).seconds; }
+    // What its converter said of a file without a result; empty for none.
+    QString converterMessageOf(int index) const { return m_results.value(index).converterMessage; }
     int doneCount() const { return m_done; }
     bool isRunning() const { return m_running; }
     bool wasStopped() const { return m_stopped; }
@@ -88,6 +90,7 @@ private:
         Outcome outcome = Outcome::NoResult;
         QString reason;
         QStringList paths;
+        QString converterMessage;
         int pages = 0;
         double seconds = 0;
         QElapsedTimer clock;

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSizeF>
 #include <QTimer>
 
@@ -41,6 +42,9 @@ struct FileConversion::Work {
     // Why the converter itself may have failed, as the file's message says it.
     QString converterReason;
     std::unique_ptr<SourceFile> source;
+    // What its converters wrote to their error output.
+    std::shared_ptr<ErrorOutput> errors;
+    QString converterMessage;
     // Shared with the lane that makes its temporary file.
     std::shared_ptr<StagedOutput> staged;
     // The next converter's arguments.
@@ -293,6 +297,8 @@ void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
         reason = work.staged->failure();
         return true;
     });
+    if (failed && exitCode >= 0 && work.errors)
+        work.converterMessage = converterMessageFrom(work.errors->read());
     if (!failed) {
         work.results.append(work.staged->resultPath());
         // An EPS file holds its one page without a page comment.
@@ -315,6 +321,29 @@ void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
 
 } // namespace
 
+QString converterMessageFrom(const QByteArray& errorOutput) {
+    constexpr qsizetype kLongest = 300;
+    QStringList lines;
+    for (const QByteArray& line : errorOutput.split('\n')) {
+        QString text = QString::fromUtf8(line);
+        for (QChar& character : text)
+            if (character.category() == QChar::Other_Control || character == QChar(0xFFFD))
+                character = QLatin1Char(' ');
+        text = text.simplified();
+        if (!text.isEmpty())
+            lines.append(text.size() > kLongest ? text.left(kLongest - 1) + QChar(0x2026) : text);
+    }
+    // "Syntax Error: ...", "Syntax Error (1234): ...", "Command Line Error: ...".
+    static const QRegularExpression error(QStringLiteral(R"(^[A-Za-z/ ]*Error( \(\d+\))?:)"));
+    for (const QString& line : std::as_const(lines))
+        if (error.match(line).hasMatch())
+            return line;
+    for (const QString& line : std::as_const(lines))
+        if (!line.contains(QStringLiteral("Warning")))
+            return line;
+    return lines.value(0);
+}
+
 FileConversion::FileConversion(QString converter, ReportSink reports, ProcessPool* pool,
                                QThreadPool* workers, QObject* parent)
     : QObject(parent), m_converter(std::move(converter)), m_reports(std::move(reports)),
@@ -336,6 +365,7 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     m_converterDone = false;
     m_results.clear();
     m_resultPages = 0;
+    m_converterMessage.clear();
     m_work = std::make_shared<Work>();
     m_work->job = job;
     m_work->password = password;
@@ -368,6 +398,7 @@ void FileConversion::taskDone() {
             m_reports(report.tag, report.description, report.line);
     m_results = work.results;
     m_resultPages = work.resultPages;
+    m_converterMessage = work.converterMessage;
     if (work.over) {
         m_converterDone = true;
         finish(work.outcome, work.reason);
@@ -391,6 +422,9 @@ void FileConversion::launchConverter() {
             };
         }
         setup.extraInput = work.source->descriptor();
+        if (!work.errors)
+            work.errors = std::make_shared<ErrorOutput>();
+        setup.standardError = work.errors->descriptor();
         setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
         if (m_limits.sandbox && !m_sandbox)
             m_sandbox = ConverterSandbox::prepare(m_converter);

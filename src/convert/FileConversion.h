@@ -41,6 +41,11 @@ struct ConversionLimits {
     bool sandbox = true; // converters confined (ConverterSandbox); off only for diagnosis
 };
 
+// The line of a converter's error output that says why it failed: the first error it names
+// ("Syntax Error: ...", "Command Line Error: ..."), else its first line that is not a warning, else
+// its first line; control characters removed, at most a few hundred characters.
+QString converterMessageFrom(const QByteArray& errorOutput);
+
 enum class Outcome {
     Converted, // a complete result stands under the result path
     NoResult,  // no complete result; the reason says why
@@ -78,6 +83,9 @@ public:
     const QStringList& results() const { return m_results; }
     // The pages of its results, as counted in them.
     int resultPages() const { return m_resultPages; }
+    // For a file without a result, the first meaningful line its converter wrote to its error
+    // output (e.g. "Syntax Error: Couldn't find trailer dictionary"); empty for none.
+    const QString& converterMessage() const { return m_converterMessage; }
     // True while a converter works for this file or is about to start; its checks come after.
     bool holdsConverter() const { return m_running && !m_converterDone; }
 
@@ -117,6 +125,7 @@ private:
     quint64 m_generation = 0;
     QStringList m_results;
     int m_resultPages = 0;
+    QString m_converterMessage;
     bool m_running = false;
     bool m_converterDone = false;
 };

@@ -69,6 +69,7 @@ struct ChildStart {
     char* const* envp = nullptr;
     int input = -1;
     int output = -1;
+    int errors = -1;
     int extra = -1;
     int null = -1;
     const ConverterSandbox* sandbox = nullptr;
@@ -112,7 +113,7 @@ __attribute__((no_sanitize("address", "undefined"))) int childMain(void* argumen
     }
     const bool placed = handOver(start->input >= 0 ? start->input : start->null, STDIN_FILENO) &&
                         handOver(start->output >= 0 ? start->output : start->null, STDOUT_FILENO) &&
-                        handOver(start->null, STDERR_FILENO) &&
+                        handOver(start->errors >= 0 ? start->errors : start->null, STDERR_FILENO) &&
                         (start->extra < 0 || handOver(start->extra, 3));
     if (!placed) {
         start->error = errno;
@@ -191,6 +192,7 @@ int spawnProgram(std::vector<QByteArray>& encoded, const ChildSetup& child, pid_
     start.envp = environ;
     start.input = child.standardInput;
     start.output = child.standardOutput;
+    start.errors = child.standardError;
     start.extra = child.extraInput;
     start.null = devNull();
     start.sandbox = child.sandbox.get();
@@ -228,7 +230,8 @@ struct PoolRequest {
 };
 
 void closeDescriptors(const ChildSetup& setup) {
-    for (const int descriptor : {setup.standardInput, setup.standardOutput, setup.extraInput})
+    for (const int descriptor :
+         {setup.standardInput, setup.standardOutput, setup.standardError, setup.extraInput})
         if (descriptor >= 0)
             ::close(descriptor);
 }
@@ -286,6 +289,39 @@ SignalCause causeOfSignal(int number) {
     default:
         return SignalCause::Other;
     }
+}
+
+// ---- ErrorOutput ----
+
+// A memory file of fixed size that cannot grow: a converter that writes errors without end
+// takes kLimit bytes of memory, no more. Unwritten bytes read as zeros.
+ErrorOutput::ErrorOutput()
+    : m_descriptor(::memfd_create("orvane-converter-errors", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
+    if (m_descriptor < 0)
+        return;
+    if (::ftruncate(m_descriptor, kLimit) != 0 ||
+        ::fcntl(m_descriptor, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+ErrorOutput::~ErrorOutput() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+QByteArray ErrorOutput::read() const {
+    if (m_descriptor < 0)
+        return {};
+    // Where the program got to: the descriptor's offset, shared with its copy in the program.
+    const off_t written = ::lseek(m_descriptor, 0, SEEK_CUR);
+    if (written <= 0)
+        return {};
+    QByteArray text(qsizetype(std::min<off_t>(written, kLimit)), Qt::Uninitialized);
+    const ssize_t got = ::pread(m_descriptor, text.data(), size_t(text.size()), 0);
+    text.truncate(got > 0 ? qsizetype(got) : 0);
+    return text;
 }
 
 // ---- ChildProcess ----
@@ -469,6 +505,7 @@ void ProcessPool::fill(quint64 ticket, const QString& program, const QStringList
     // converter that reads nothing.
     for (auto [from, to] : {std::pair{setup.standardInput, &request.setup.standardInput},
                             std::pair{setup.standardOutput, &request.setup.standardOutput},
+                            std::pair{setup.standardError, &request.setup.standardError},
                             std::pair{setup.extraInput, &request.setup.extraInput}}) {
         *to = copyDescriptor(from);
         if (from >= 0 && *to < 0 && request.failure == 0)

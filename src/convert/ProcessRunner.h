@@ -40,6 +40,7 @@ SignalCause causeOfSignal(int number);
 struct ChildSetup {
     int standardInput = -1;  // -1: /dev/null
     int standardOutput = -1; // -1: made by openOutput, or /dev/null
+    int standardError = -1;  // -1: /dev/null
     int extraInput = -1;     // handed over as descriptor 3 (named "/dev/fd/3" on its command line)
     qint64 memoryLimit = 0;  // bytes of address space (RLIMIT_AS); 0: none
     // Entered between the program's birth and its start; none: the program runs unconfined.
@@ -48,6 +49,24 @@ struct ChildSetup {
     // is -1: a descriptor that stays the maker's, or -1 (with errno) when it cannot be made, and
     // the program does not start. Let go of as soon as the program runs.
     std::function<int()> openOutput = {};
+};
+
+// What a program writes to its error output, kept in memory (never on disk) up to kLimit bytes;
+// what goes beyond is refused to the program, which goes on.
+class ErrorOutput {
+public:
+    static constexpr qsizetype kLimit = 64 << 10;
+    ErrorOutput();
+    ~ErrorOutput();
+    ErrorOutput(const ErrorOutput&) = delete;
+    ErrorOutput& operator=(const ErrorOutput&) = delete;
+    // For ChildSetup::standardError; -1 when it could not be made (the output is then dropped).
+    int descriptor() const { return m_descriptor; }
+    // What was written so far.
+    QByteArray read() const;
+
+private:
+    int m_descriptor = -1;
 };
 
 // One program of a pool, seen from the event loop: its start and its end arrive as signals.

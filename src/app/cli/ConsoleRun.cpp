@@ -106,6 +106,7 @@ void ConsoleReport::leftOut(const QString& path, const QString& reason) {
     object.insert(QStringLiteral("pages"), 0);
     object.insert(QStringLiteral("seconds"), 0);
     object.insert(QStringLiteral("skipped"), false);
+    object.insert(QStringLiteral("converterMessage"), QJsonValue::Null);
     writeStandardOutput(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
@@ -131,8 +132,10 @@ void ConsoleReport::writeJson(int index, Outcome outcome, const QString& reason)
                   outcome == Outcome::Converted ? m_run->pagesOf(index) : 0);
     object.insert(QStringLiteral("seconds"), m_run->secondsOf(index));
     object.insert(QStringLiteral("skipped"), outcome == Outcome::Skipped);
-    object.insert(QCoreApplication::translate("ConsoleRun", "stopped"),
-                  outcome == Outcome::Stopped);
+    object.insert(QStringLiteral("stopped"), outcome == Outcome::Stopped);
+    const QString message = ok ? QString() : m_run->converterMessageOf(index);
+    object.insert(QStringLiteral("converterMessage"),
+                  message.isEmpty() ? QJsonValue() : QJsonValue(message));
     writeStandardOutput(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
