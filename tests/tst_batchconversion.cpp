@@ -91,6 +91,10 @@ private slots:
     void aQueuedFileMakesItsTemporaryFileOnlyWhenItRuns();
     void oneAtATimeTheNextFileIsReadyBeforeItsTurn();
     void oneAtATimeAFileThatCannotBePreparedIsToldInItsTurn();
+    void jobsAddedWhileItRunsJoinTheRun_data();
+    void jobsAddedWhileItRunsJoinTheRun();
+    void aRunThatEndedTakesNoMoreJobs_data();
+    void aRunThatEndedTakesNoMoreJobs();
 
 private:
     QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
@@ -483,3 +487,97 @@ void TestBatchConversion::oneAtATimeAFileThatCannotBePreparedIsToldInItsTurn() {
 
 QTEST_GUILESS_MAIN(TestBatchConversion)
 #include "tst_batchconversion.moc"
+
+void TestBatchConversion::jobsAddedWhileItRunsJoinTheRun_data() {
+    QTest::addColumn<int>("parallel");
+    // Per file, when its conversion ended (fileEnded), in the order that happened.
+    QTest::addColumn<QStringList>("ended");
+    // One at a time, the added files wait for the long one.
+    QTest::newRow("one at a time") << 1 << QStringList{"0", "1", "2", "3"};
+    // Two at once, a free lane takes them while the long one converts; the larger first.
+    QTest::newRow("two at once") << 2 << QStringList{"2", "1", "3", "0"};
+}
+
+// A run that converts a long file is given more: they become part of it, start as converters come
+// free, and are told as the files it started with, every end in list order.
+void TestBatchConversion::jobsAddedWhileItRunsJoinTheRun() {
+    QFETCH(int, parallel);
+    QFETCH(QStringList, ended);
+    QTemporaryDir out;
+    BatchConversion run(converter(), {{pdf("long.pdf"), out.filePath("long.ps"), false}});
+    run.setParallelJobs(parallel);
+    Transcript said(run);
+    QStringList endedOrder;
+    connect(&run, &BatchConversion::fileEnded, &run,
+            [&](int index) { endedOrder.append(QString::number(index)); });
+    QStringList progress;
+    connect(&run, &BatchConversion::progress, &run, [&](int done, int total) {
+        progress.append(QStringLiteral("%1/%2").arg(done).arg(total));
+    });
+    bool added = false;
+    connect(&run, &BatchConversion::fileStarted, &run, [&](int index) {
+        if (index != 0)
+            return;
+        // From the event loop, as a watched folder adds them.
+        QTimer::singleShot(0, &run, [&] {
+            added = run.addJobs({{pdf("plain.pdf"), out.filePath("plain.ps"), false},
+                                 {pdf("three.pdf"), out.filePath("three.ps"), false}});
+        });
+    });
+    run.start();
+    QVERIFY(QTest::qWaitFor([&] { return added; }, 60000));
+    QCOMPARE(run.total(), 3);
+    QVERIFY(run.isRunning());
+    // A second lot, added while the first waits or converts.
+    QVERIFY(run.addJobs({{pdf("corrupt.pdf"), out.filePath("bad.ps"), false}}));
+    QVERIFY(waitForEnd(run));
+
+    ended.removeAll(QStringLiteral("3"));
+    endedOrder.removeAll(QStringLiteral("3"));
+    // The failed one may end at any time after the first lot: only the others' order counts.
+    QCOMPARE(endedOrder, ended);
+    QStringList finishes = said.events.filter(QStringLiteral("end "));
+    QCOMPARE(finishes, (QStringList{"end 0 0", "end 1 0", "end 2 0", "end 3 1"}));
+    QCOMPARE(said.events.filter(QStringLiteral("start ")).size(), 4);
+    QCOMPARE(said.events.constLast(), QStringLiteral("finished"));
+    QCOMPARE(progress.constLast(), QStringLiteral("4/4"));
+    QCOMPARE(run.convertedCount(), 3);
+    QCOMPARE(run.resultsOf(1), QStringList{out.filePath("plain.ps")});
+    QCOMPARE(postScriptPageCount(out.filePath("plain.ps")), 1);
+    QCOMPARE(postScriptPageCount(out.filePath("three.ps")), 3);
+    QCOMPARE(entries(out.path()), (QStringList{"long.ps", "plain.ps", "three.ps"}));
+}
+
+void TestBatchConversion::aRunThatEndedTakesNoMoreJobs_data() {
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("finished") << false;
+    QTest::newRow("stopped") << true;
+}
+
+// Once its files are done or it was stopped, a run takes nothing more: a job added then would
+// never be told.
+void TestBatchConversion::aRunThatEndedTakesNoMoreJobs() {
+    QFETCH(bool, stopped);
+    QTemporaryDir out;
+    BatchConversion run(converter(), {{pdf("plain.pdf"), out.filePath("a.ps"), false}});
+    QVERIFY(run.takesJobs());
+    // Before the start, added jobs are simply part of the list.
+    QVERIFY(run.addJobs({{pdf("three.pdf"), out.filePath("b.ps"), false}}));
+    QSignalSpy ends(&run, &BatchConversion::fileFinished);
+    run.start();
+    if (stopped)
+        run.stop();
+    else
+        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 2; }, 60000));
+    // Writing its results to disk or stopping, it is over for new jobs.
+    QVERIFY(QTest::qWaitFor([&] { return !run.takesJobs(); }, 60000));
+    QVERIFY(!run.addJobs({{pdf("plain.pdf"), out.filePath("late.ps"), false}}));
+    QCOMPARE(run.total(), 2);
+    QVERIFY(waitForEnd(run));
+    QVERIFY(!run.addJobs({{pdf("plain.pdf"), out.filePath("late.ps"), false}}));
+    QCOMPARE(run.total(), 2);
+    QCOMPARE(ends.size(), 2);
+    QVERIFY(!QFileInfo::exists(out.filePath("late.ps")));
+    if (!stopped)
+        QCOMPARE(entries(out.path()), (QStringList{"a.ps", "b.ps"}));
+}

@@ -1,5 +1,6 @@
 #include "convert/ConverterArguments.h"
 #include "convert/ResultPath.h"
+#include "convert/RunPlan.h"
 #include "support/PdfMaker.h"
 #include "support/Processes.h"
 #include "support/WindowFixture.h"
@@ -79,6 +80,8 @@ private slots:
     void planning();
     void numberingPassesOverNamesOnDisk_data();
     void numberingPassesOverNamesOnDisk();
+    void aSeriesOfRunsIsNamedAsOneList_data();
+    void aSeriesOfRunsIsNamedAsOneList();
     void numberedResults_data();
     void numberedResults();
     void stoppedRunNamesItsNumberedResults();
@@ -231,6 +234,79 @@ void TestCollisions::numberingPassesOverNamesOnDisk() {
     for (const PlannedResult& planned : plan) {
         QVERIFY(planned.refusal.isEmpty());
         lines.append(planned.result + (planned.numbered ? QStringLiteral(" (list)") : QString()));
+    }
+    QCOMPARE(lines, expected);
+}
+
+void TestCollisions::aSeriesOfRunsIsNamedAsOneList_data() {
+    // The runs one after another, the files of each separated by ",".
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QStringList>("options");
+    // Per file of every run, its result; when it got a number because another file of the series
+    // has its plain name, "after" that one.
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("/d/a/r.pdf");
+    const QString b = QStringLiteral("/d/b/r.pdf");
+    const QString c = QStringLiteral("/d/c/r.pdf");
+    QTest::newRow("the same name from another folder later")
+        << QStringList{a, b} << QStringList{}
+        << QStringList{"/o/r.ps", "/o/r (2).ps after /d/a/r.pdf"};
+    QTest::newRow("a third takes the next number")
+        << QStringList{a, b, c} << QStringList{}
+        << QStringList{"/o/r.ps", "/o/r (2).ps after /d/a/r.pdf", "/o/r (3).ps after /d/a/r.pdf"};
+    QTest::newRow("each file again keeps its own result")
+        << QStringList{a, b, a, b} << QStringList{}
+        << QStringList{"/o/r.ps", "/o/r (2).ps after /d/a/r.pdf", "/o/r.ps", "/o/r (2).ps"};
+    QTest::newRow("two in one run, then one again")
+        << QStringList{a + "," + b, b, a} << QStringList{}
+        << QStringList{"/o/r.ps", "/o/r (2).ps after /d/a/r.pdf", "/o/r (2).ps", "/o/r.ps"};
+    QTest::newRow("a file again beside a new one")
+        << QStringList{a, a + "," + b} << QStringList{}
+        << QStringList{"/o/r.ps", "/o/r.ps", "/o/r (2).ps after /d/a/r.pdf"};
+    QTest::newRow("skipping newer results keeps them too")
+        << QStringList{a, b, a} << QStringList{"skip"}
+        << QStringList{"/o/r.ps", "/o/r (2).ps after /d/a/r.pdf", "/o/r.ps"};
+    // Numbered, no result replaces another, not even the file's own.
+    QTest::newRow("numbered results: again is new")
+        << QStringList{a, b, a} << QStringList{"number"}
+        << QStringList{"/o/r.ps", "/o/r (2).ps after /d/a/r.pdf", "/o/r (3).ps"};
+    QTest::newRow("tree kept: no name is shared")
+        << QStringList{a, b, a} << QStringList{"tree"}
+        << QStringList{"/o/a/r.ps", "/o/b/r.ps", "/o/a/r.ps"};
+    QTest::newRow("other names are left alone")
+        << QStringList{a, "/d/b/s.pdf", "/d/r (2).pdf", b} << QStringList{}
+        << QStringList{"/o/r.ps", "/o/s.ps", "/o/r (2).ps", "/o/r (3).ps after /d/a/r.pdf"};
+}
+
+// The runs of a watched folder: what one run does for its list, the series does for all of them.
+void TestCollisions::aSeriesOfRunsIsNamedAsOneList() {
+    QFETCH(QStringList, runs);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, expected);
+    OutputOptions output;
+    output.keepSubFolders = options.contains("tree");
+    if (options.contains("skip"))
+        output.existing = ExistingResults::SkipNewer;
+    if (options.contains("number"))
+        output.existing = ExistingResults::Number;
+    RunSeries series(SaveTarget::OutputFolder, QStringLiteral("/o"), output, false);
+    QStringList lines;
+    for (const QString& run : std::as_const(runs)) {
+        const QStringList sources = run.split(QLatin1Char(','));
+        const QStringList roots(sources.size(), QStringLiteral("/d"));
+        const RunPlan plan = series.plan(sources, roots);
+        QCOMPARE(plan.jobs.size(), sources.size());
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const ConversionJob& job = plan.jobs.at(i);
+            QCOMPARE(job.source, sources[i]);
+            QVERIFY(job.refusal.isEmpty());
+            QCOMPARE(job.existing, output.existing);
+            // A file planned again is not numbered anew: its name was told the first time.
+            const QString holder = series.holderOfPlainResult(sources[i], roots[i]);
+            if (plan.numbered.at(i))
+                QVERIFY(!holder.isEmpty());
+            lines.append(job.result + (plan.numbered.at(i) ? " after " + holder : QString()));
+        }
     }
     QCOMPARE(lines, expected);
 }

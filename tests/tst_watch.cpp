@@ -15,6 +15,13 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace orvane::test;
 
@@ -177,7 +184,11 @@ private slots:
     void failedFileWaitsForANewVersion();
     void resultsAndHiddenFilesAreNeverTaken_data();
     void resultsAndHiddenFilesAreNeverTaken();
-    void arrivalsDuringARunWaitForTheNext();
+    void arrivalsJoinTheRunningConversion();
+    void aNameTakenInTheWatchIsNumbered_data();
+    void aNameTakenInTheWatchIsNumbered();
+    void entriesThatAreNoFilesAreNamedOnce_data();
+    void entriesThatAreNoFilesAreNamedOnce();
     void lostEventsMeanALookThroughTheTree();
     void signalEndsTheWatchWell_data();
     void signalEndsTheWatchWell();
@@ -199,6 +210,7 @@ private:
 void TestWatch::initTestCase() {
     QVERIFY(m_samples.isValid());
     QVERIFY(m_program.isValid());
+    QVERIFY(makePdf(sample(QStringLiteral("one.pdf")), 1));
     QVERIFY(makePdf(sample(QStringLiteral("three.pdf")), 3));
     QVERIFY(makePdf(sample(QStringLiteral("two.pdf")), 2));
     QVERIFY(makeTruncatedCopy(sample(QStringLiteral("three.pdf")),
@@ -327,9 +339,10 @@ void TestWatch::convertsWhatIsThereAndWhatArrives() {
     QStringList expected{old, "present.ps", result};
     expected.sort();
     QCOMPARE(filesOf(out), expected);
-    // Told as in a run of files: a line per file, standard error being no terminal.
-    QVERIFY2(watch.err().contains(QFileInfo(source).fileName().toUtf8() + ": converted"),
-             qPrintable(watch.said()));
+    // Told as in a run of files: a line per file, standard error being no terminal, each file
+    // named from the watched folder down.
+    QVERIFY2(watch.err().contains(" " + source.toUtf8() + ": converted"), qPrintable(watch.said()));
+    QVERIFY2(watch.err().contains(" deep/er/old.pdf: converted"), qPrintable(watch.said()));
     QVERIFY(!watch.err().contains('\r'));
 
     QCOMPARE(watch.end(SIGTERM), 0);
@@ -465,14 +478,16 @@ void TestWatch::resultsAndHiddenFilesAreNeverTaken() {
     QCOMPARE(watch.end(SIGTERM), 0);
 }
 
-// Files that arrive while a long one converts wait for it, and no file is converted twice at
-// once, not even one written again while it converts.
-void TestWatch::arrivalsDuringARunWaitForTheNext() {
+// A file that arrives while a long one converts joins the running conversion: with a converter
+// free, it is done while the long one still converts. No file is converted twice at once, not even
+// one written again while it converts: that one is converted again once it has ended.
+void TestWatch::arrivalsJoinTheRunningConversion() {
     QTemporaryDir work;
     const QString in = work.filePath(QStringLiteral("in"));
     const QString out = work.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(in));
-    Watching watch(program(), callLog(), QStringList{"--watch", in, "-o", out, "-j", "2"});
+    Watching watch(program(), callLog(),
+                   QStringList{"--watch", in, "-o", out, "-j", "2", "--json"});
     QVERIFY2(watch.waitUntilWatching(), qPrintable(watch.said()));
     const qint64 pid = watch.process().processId();
     // No file may be read by two converters at a time; the test looks at every turn.
@@ -496,25 +511,20 @@ void TestWatch::arrivalsDuringARunWaitForTheNext() {
         QFile file(long_);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
     }
-    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), small));
-    {
-        QFile file(small);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray pdf = contents(sample(QStringLiteral("three.pdf")));
-        QCOMPARE(file.write(pdf), pdf.size());
-    }
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 500) {
-        look();
-        QThread::msleep(20);
-    }
-    QVERIFY2(!isGone(first.first()), "the long file converted too fast to hold the others");
-    QCOMPARE(watch.calls(small), 0);
+    QVERIFY(QFile::copy(sample(QStringLiteral("three.pdf")), small));
+    QVERIFY2(waitUntil([&] {
+                 look();
+                 return QFileInfo::exists(out + QStringLiteral("/small.ps"));
+             }),
+             qPrintable(watch.said()));
+    QVERIFY2(!isGone(first.first()), "the long file converted too fast to be overtaken");
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/long.ps")));
+    QCOMPARE(watch.calls(long_), 1);
+    QCOMPARE(postScriptPageCount(out + QStringLiteral("/small.ps")), 3);
 
     QVERIFY2(waitUntil([&] {
                  look();
-                 return watch.calls(long_) == 2 && QFileInfo::exists(out + "/small.ps") &&
+                 return watch.calls(long_) == 2 && jsonLines(watch.out()).size() == 3 &&
                         childrenOf(pid, "pdftops").isEmpty();
              }),
              qPrintable(watch.said()));
@@ -522,8 +532,188 @@ void TestWatch::arrivalsDuringARunWaitForTheNext() {
     QVERIFY(!twiceAtOnce);
     QCOMPARE(watch.calls(small), 1);
     QCOMPARE(watch.calls(long_), 2);
-    QCOMPARE(postScriptPageCount(out + QStringLiteral("/small.ps")), 3);
     QCOMPARE(filesOf(out), (QStringList{"long.ps", "small.ps"}));
+    // Told in the order the files joined: the long one first, although the small one was done
+    // before it; then the long one's new version.
+    const QList<QJsonObject> objects = jsonLines(watch.out());
+    QVERIFY2(objects.size() == 3, qPrintable(watch.said()));
+    QCOMPARE(objects.at(0).value("source").toString(), long_);
+    QCOMPARE(objects.at(1).value("source").toString(), small);
+    QCOMPARE(objects.at(2).value("source").toString(), long_);
+    for (const QJsonObject& object : objects)
+        QVERIFY2(object.value("ok").toBool(), qPrintable(watch.said()));
+    QCOMPARE(objects.at(1).value("pages").toInt(), 3);
+    QCOMPARE(watch.end(SIGTERM), 0);
+}
+
+void TestWatch::aNameTakenInTheWatchIsNumbered_data() {
+    // What arrives, one after another, each done before the next: "folder/name.pdf:pages".
+    QTest::addColumn<QStringList>("arrivals");
+    QTest::addColumn<QStringList>("options");
+    // Per arrival, the result its record names, below the results folder.
+    QTest::addColumn<QStringList>("given");
+    // What the results folder holds at the end: "name:pages".
+    QTest::addColumn<QStringList>("expected");
+    // Whether the second file of the name is told to have got a number.
+    QTest::addColumn<bool>("told");
+    QTest::newRow("the same name from another folder")
+        << QStringList{"a/r.pdf:3", "b/r.pdf:2"} << QStringList{} << QStringList{"r.ps", "r (2).ps"}
+        << QStringList{"r (2).ps:2", "r.ps:3"} << true;
+    QTest::newRow("written again, it replaces its own result")
+        << QStringList{"a/r.pdf:3", "a/r.pdf:2"} << QStringList{} << QStringList{"r.ps", "r.ps"}
+        << QStringList{"r.ps:2"} << false;
+    QTest::newRow("each written again keeps its own name")
+        << QStringList{"a/r.pdf:3", "b/r.pdf:2", "a/r.pdf:1", "b/r.pdf:3"} << QStringList{}
+        << QStringList{"r.ps", "r (2).ps", "r.ps", "r (2).ps"}
+        << QStringList{"r (2).ps:3", "r.ps:1"} << true;
+    QTest::newRow("a third takes the next number")
+        << QStringList{"a/r.pdf:3", "b/r.pdf:2", "c/r.pdf:1"} << QStringList{}
+        << QStringList{"r.ps", "r (2).ps", "r (3).ps"}
+        << QStringList{"r (2).ps:2", "r (3).ps:1", "r.ps:3"} << true;
+    QTest::newRow("tree kept: nothing shared")
+        << QStringList{"a/r.pdf:3", "b/r.pdf:2"} << QStringList{"--keep-tree"}
+        << QStringList{"a/r.ps", "b/r.ps"} << QStringList{"a/r.ps:3", "b/r.ps:2"} << false;
+    // Numbered, no result is replaced, not even a file's own.
+    QTest::newRow("numbered results, written again")
+        << QStringList{"a/r.pdf:3", "a/r.pdf:2"} << QStringList{"--existing", "number"}
+        << QStringList{"r.ps", "r (2).ps"} << QStringList{"r (2).ps:2", "r.ps:3"} << false;
+}
+
+// Without --keep-tree, the results of the whole watch are named as those of one run: a file that
+// arrives under a name another file's result has gets a number, and says so; a file written again
+// replaces its own result.
+void TestWatch::aNameTakenInTheWatchIsNumbered() {
+    QFETCH(QStringList, arrivals);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, told);
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    const QString out = work.filePath(QStringLiteral("out"));
+    for (const char* folder : {"a", "b", "c"})
+        QVERIFY(QDir().mkpath(in + QLatin1Char('/') + QLatin1String(folder)));
+    Watching watch(program(), callLog(), QStringList{"--watch", in, "-o", out, "--json"} + options);
+    QVERIFY2(watch.waitUntilWatching(), qPrintable(watch.said()));
+
+    for (qsizetype i = 0; i < arrivals.size(); ++i) {
+        const QString source = in + QLatin1Char('/') + arrivals[i].section(QLatin1Char(':'), 0, 0);
+        const int pages = arrivals[i].section(QLatin1Char(':'), 1).toInt();
+        const QString pdf = sample(pages == 1   ? QStringLiteral("one.pdf")
+                                   : pages == 2 ? QStringLiteral("two.pdf")
+                                                : QStringLiteral("three.pdf"));
+        QVERIFY(makeTextFile(source, contents(pdf)));
+        QVERIFY2(waitUntil([&] { return jsonLines(watch.out()).size() == i + 1; }),
+                 qPrintable(watch.said()));
+        const QJsonObject record = jsonLines(watch.out()).at(i);
+        QCOMPARE(record.value("source").toString(), source);
+        QVERIFY2(record.value("ok").toBool(), qPrintable(watch.said()));
+        QCOMPARE(record.value("result").toString(), out + QLatin1Char('/') + given[i]);
+        QCOMPARE(record.value("pages").toInt(), pages);
+    }
+    letItSettle();
+    QStringList held;
+    for (const QString& file : filesOf(out))
+        held.append(file + QLatin1Char(':') +
+                    QString::number(postScriptPageCount(out + QLatin1Char('/') + file)));
+    QCOMPARE(held, expected);
+    const QString err = QString::fromUtf8(watch.err());
+    const QString note =
+        QStringLiteral("orvane: %1/b/r.pdf: its result is r (2).ps, as r.ps is the "
+                       "result of %1/a/r.pdf\n")
+            .arg(in);
+    QVERIFY2(err.count(note) == (told ? 1 : 0), qPrintable(watch.said()));
+    QVERIFY2(err.contains(QStringLiteral("its result is")) == told, qPrintable(watch.said()));
+    // The progress line names it too, from the watched folder down.
+    if (told)
+        QVERIFY2(err.contains(QStringLiteral(" b/r.pdf → r (2).ps: converted")),
+                 qPrintable(watch.said()));
+    QCOMPARE(watch.end(SIGTERM), 0);
+}
+
+void TestWatch::entriesThatAreNoFilesAreNamedOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("before");
+    QTest::newRow("named pipe there at the start") << "pipe" << true;
+    QTest::newRow("named pipe made while watching") << "pipe" << false;
+    QTest::newRow("socket there at the start") << "socket" << true;
+    QTest::newRow("socket made while watching") << "socket" << false;
+}
+
+// A named pipe or a socket under the extension is never read (that could wait forever); it is
+// named once on standard error, with a record of its own, however often it is met again.
+void TestWatch::entriesThatAreNoFilesAreNamedOnce() {
+    QFETCH(QString, kind);
+    QFETCH(bool, before);
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in"));
+    const QString out = work.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(in + QStringLiteral("/sub")));
+    const QString entry = in + QStringLiteral("/sub/entry.pdf");
+    // Left alone without a word: another extension, or hidden.
+    const QStringList quiet{in + QStringLiteral("/sub/entry.txt"),
+                            in + QStringLiteral("/.hidden.pdf")};
+    int socketDescriptor = -1;
+    const auto make = [&](const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("pipe"))
+            return ::mkfifo(name.constData(), 0600) == 0;
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (descriptor < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const bool bound =
+            ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        // The last one stays open while the watch runs, as a server's would.
+        if (socketDescriptor >= 0)
+            ::close(socketDescriptor);
+        socketDescriptor = descriptor;
+        return bound;
+    };
+    const auto makeAll = [&] {
+        for (const QString& path : quiet + QStringList{entry}) {
+            if (!make(path))
+                return false;
+        }
+        return true;
+    };
+    if (before)
+        QVERIFY(makeAll());
+    Watching watch(program(), callLog(), QStringList{"--watch", in, "-o", out, "--json"});
+    QVERIFY2(watch.waitUntilWatching(), qPrintable(watch.said()));
+    if (!before)
+        QVERIFY(makeAll());
+    const QByteArray told =
+        "orvane: " + QFile::encodeName(entry) +
+        ": skipped, as it is not a regular file (a named pipe, socket or device)\n";
+    QVERIFY2(waitUntil([&] { return watch.err().contains(told); }), qPrintable(watch.said()));
+    // Met again: opened and closed after writing.
+    if (kind == QLatin1String("pipe")) {
+        const int descriptor = ::open(QFile::encodeName(entry).constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(descriptor >= 0);
+        QVERIFY(::write(descriptor, "x", 1) == 1);
+        ::close(descriptor);
+    }
+    // A PDF after it all: once it is done, anything still due about the entry is done too.
+    QVERIFY(QFile::copy(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/sub/after.pdf")));
+    QVERIFY2(waitUntil([&] { return QFileInfo::exists(out + QStringLiteral("/after.ps")); }),
+             qPrintable(watch.said()));
+    letItSettle();
+    if (socketDescriptor >= 0)
+        ::close(socketDescriptor);
+    QVERIFY2(watch.err().count(told) == 1, qPrintable(watch.said()));
+    for (const QString& path : quiet)
+        QVERIFY2(!watch.err().contains(QFile::encodeName(path)), qPrintable(watch.said()));
+    const QList<QJsonObject> objects = jsonLines(watch.out());
+    QVERIFY2(objects.size() == 2, qPrintable(watch.said()));
+    QCOMPARE(objects.at(0).value("source").toString(), entry);
+    QCOMPARE(objects.at(0).value("ok").toBool(), false);
+    QVERIFY(objects.at(0).value("result").isNull());
+    QCOMPARE(objects.at(1).value("ok").toBool(), true);
+    QCOMPARE(contents(callLog()).count('\n'), 1);
+    QCOMPARE(filesOf(out), QStringList{"after.ps"});
     QCOMPARE(watch.end(SIGTERM), 0);
 }
 
@@ -573,20 +763,27 @@ void TestWatch::lostEventsMeanALookThroughTheTree() {
 void TestWatch::signalEndsTheWatchWell_data() {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("converting");
-    QTest::newRow("SIGTERM while converting") << int(SIGTERM) << true;
-    QTest::newRow("Ctrl+C while converting") << int(SIGINT) << true;
-    QTest::newRow("SIGTERM while waiting") << int(SIGTERM) << false;
-    QTest::newRow("Ctrl+C while waiting") << int(SIGINT) << false;
+    // Another file joined the conversion and waits for the converter.
+    QTest::addColumn<bool>("joined");
+    QTest::newRow("SIGTERM while converting") << int(SIGTERM) << true << false;
+    QTest::newRow("Ctrl+C while converting") << int(SIGINT) << true << false;
+    QTest::newRow("SIGTERM while converting, another file waiting") << int(SIGTERM) << true << true;
+    QTest::newRow("SIGTERM while waiting") << int(SIGTERM) << false << false;
+    QTest::newRow("Ctrl+C while waiting") << int(SIGINT) << false << false;
 }
 
 void TestWatch::signalEndsTheWatchWell() {
     QFETCH(int, signalNumber);
     QFETCH(bool, converting);
+    QFETCH(bool, joined);
     QTemporaryDir work;
     const QString in = work.filePath(QStringLiteral("in"));
     const QString out = work.filePath(QStringLiteral("out"));
     QVERIFY(copyInto(sample(QStringLiteral("two.pdf")), in + QStringLiteral("/present.pdf")));
-    Watching watch(program(), callLog(), QStringList{"--watch", in, "-o", out});
+    // One converter, so that the file that joins waits for it.
+    Watching watch(program(), callLog(),
+                   QStringList{"--watch", in, "-o", out} +
+                       (joined ? QStringList{"-j", "1"} : QStringList{}));
     QVERIFY2(watch.waitUntilWatching(), qPrintable(watch.said()));
     QVERIFY2(waitUntil([&] { return QFileInfo::exists(out + QStringLiteral("/present.ps")); }),
              qPrintable(watch.said()));
@@ -603,6 +800,14 @@ void TestWatch::signalEndsTheWatchWell() {
             }),
             qPrintable(watch.said()));
     }
+    const QString waiting = in + QStringLiteral("/waiting.pdf");
+    if (joined) {
+        // One at a time, it is opened and given its temporary result while the long one
+        // converts; time enough for that, well within the long one's conversion.
+        QVERIFY(QFile::copy(sample(QStringLiteral("three.pdf")), waiting));
+        QThread::msleep(500);
+        QVERIFY2(!isGone(converters.first()), "the long file converted too fast");
+    }
 
     qint64 took = 0;
     const int exitCode = watch.end(signalNumber, &took);
@@ -611,8 +816,10 @@ void TestWatch::signalEndsTheWatchWell() {
     QVERIFY2(watch.err().contains("stopped watching"), qPrintable(watch.said()));
     for (pid_t converter : std::as_const(converters))
         QVERIFY2(waitUntil([&] { return isGone(converter); }, 2000), "a converter was left");
-    // What was done stays; no part of the long file does.
+    // What was done stays; no part of the long file does, nor anything of the waiting one.
     QCOMPARE(filesOf(out), QStringList{"present.ps"});
+    if (joined)
+        QCOMPARE(watch.calls(waiting), 0);
 }
 
 void TestWatch::watchedFolderGoneEndsWithAnError_data() {

@@ -858,12 +858,12 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <translation>orvane: %1: zu viele Änderungen auf einmal; der Ordner wird neu durchsucht</translation>
     </message>
     <message>
-        <source>orvane: %1: not a regular file</source>
-        <translation>orvane: %1: keine reguläre Datei</translation>
-    </message>
-    <message>
         <source>orvane: stopped watching %1 by %2; %3, partial results removed.</source>
         <translation>orvane: Überwachung von %1 durch %2 beendet; %3, Teilergebnisse entfernt.</translation>
+    </message>
+    <message>
+        <source>orvane: %1: its result is %2, as %3 is the result of %4</source>
+        <translation>orvane: %1: sein Ergebnis ist %2, da %3 das Ergebnis von %4 ist</translation>
     </message>
 </context>
 <context>

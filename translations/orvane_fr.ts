@@ -858,12 +858,12 @@ Saisissez « orvane --help » pour plus d’informations.
         <translation>orvane : %1 : trop de changements à la fois ; nouveau parcours du dossier</translation>
     </message>
     <message>
-        <source>orvane: %1: not a regular file</source>
-        <translation>orvane : %1 : n’est pas un fichier ordinaire</translation>
-    </message>
-    <message>
         <source>orvane: stopped watching %1 by %2; %3, partial results removed.</source>
         <translation>orvane : surveillance de %1 arrêtée par %2 ; %3, résultats partiels supprimés.</translation>
+    </message>
+    <message>
+        <source>orvane: %1: its result is %2, as %3 is the result of %4</source>
+        <translation>orvane : %1 : son résultat est %2, car %3 est le résultat de %4</translation>
     </message>
 </context>
 <context>

@@ -51,21 +51,42 @@ void BatchConversion::start() {
         return;
     m_running = true;
     m_oneAtATime = m_parallelJobs == 1;
-    m_order.resize(m_jobs.size());
-    std::iota(m_order.begin(), m_order.end(), 0);
-    if (!m_oneAtATime) {
-        QList<qint64> sizes;
-        sizes.reserve(m_jobs.size());
-        for (const ConversionJob& job : std::as_const(m_jobs))
-            sizes.append(sizeOf(job.source));
-        std::stable_sort(m_order.begin(), m_order.end(),
-                         [&](int a, int b) { return sizes[a] > sizes[b]; });
-    }
+    m_order.clear();
+    queueJobs(0);
     m_pool = new ProcessPool(m_parallelJobs, this);
     // Prepared once: each converter only enters it.
     if (m_limits.sandbox)
         m_sandbox = ConverterSandbox::prepare(m_converter);
     scheduleStartMore();
+}
+
+bool BatchConversion::addJobs(const QList<ConversionJob>& jobs) {
+    if (!takesJobs())
+        return false;
+    const int first = total();
+    m_jobs.append(jobs);
+    m_results.resize(m_jobs.size());
+    if (m_running) {
+        queueJobs(first);
+        scheduleStartMore();
+    }
+    return true;
+}
+
+// Those already queued keep their places: a big file that arrives later does not push back the
+// ones that wait.
+void BatchConversion::queueJobs(int first) {
+    QList<int> added(total() - first);
+    std::iota(added.begin(), added.end(), first);
+    if (!m_oneAtATime) {
+        QList<qint64> sizes;
+        sizes.reserve(added.size());
+        for (int index : std::as_const(added))
+            sizes.append(sizeOf(m_jobs.at(index).source));
+        std::stable_sort(added.begin(), added.end(),
+                         [&](int a, int b) { return sizes[a - first] > sizes[b - first]; });
+    }
+    m_order.append(added);
 }
 
 // Each next file starts from the event loop, never from inside the previous one's end, so a

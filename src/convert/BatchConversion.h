@@ -22,8 +22,9 @@ class ProcessPool;
 // out, as are counts of 0.
 QString convertedCounts(int converted, int total, int skipped, int failed = -1);
 
-// A batch run over a list of jobs fixed at its start, observed through signals and stopped at any
-// time. It knows nothing of windows: the window, the command line and the tests drive it alike.
+// A batch run over a list of jobs, observed through signals and stopped at any time. It knows
+// nothing of windows: the window, the command line and the tests drive it alike. Jobs may be added
+// to the end of the list while it runs (a watched folder's new files), until it has ended them all.
 //
 // Several converters may run at once; then the largest files start first, so that a long one does
 // not run alone at the end. Whatever the order of the work, each file's end is told in list order,
@@ -46,6 +47,13 @@ public:
 
     // Starts the run from the event loop; returns at once.
     void start();
+    // Adds jobs to the end of the list, before the start or while the run goes on; false, with
+    // nothing added, once it takes no more (see takesJobs). Added while it runs, they start as
+    // converters come free, after the files that wait already; with several at once, the largest
+    // of them first. Their ends are told as every file's are.
+    bool addJobs(const QList<ConversionJob>& jobs);
+    // Until the run has ended all its files and is writing them to disk, or was stopped.
+    bool takesJobs() const { return !m_stopped && !m_syncing && !m_finished; }
     // Ends every running converter, removes its partial output, starts no more files, tells the
     // ends it already has, and then finishes the run.
     void stop();
@@ -100,6 +108,8 @@ private:
         int index;
     };
 
+    // Puts the jobs from `first` on into the order in which files start.
+    void queueJobs(int first);
     void startMore();
     // Whether one more file may be started now. The one place that tells one at a time from
     // several at once.

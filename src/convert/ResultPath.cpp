@@ -24,15 +24,10 @@ QString resultPath(const QString& source, SaveTarget target, const QString& outp
     return CollapseBackslashes(name, separator);
 }
 
-namespace {
-
-// One text per file: two spellings of the same path give the same key.
 QString fileKey(const QString& path, Qt::CaseSensitivity names) {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return names == Qt::CaseSensitive ? clean : clean.toCaseFolded();
 }
-
-} // namespace
 
 QString numberedPath(const QString& result, int number) {
     const QString mark = QStringLiteral(" (%1)").arg(number);

@@ -40,6 +40,10 @@ inline constexpr Qt::CaseSensitivity kFileNameCase =
     Qt::CaseSensitive;
 #endif
 
+// One text per file, to compare paths as the file system would: cleaned and made absolute, so
+// "out/x.ps" and "out//x.ps" give the same key.
+QString fileKey(const QString& path, Qt::CaseSensitivity names = kFileNameCase);
+
 // Where one file of a run goes.
 struct PlannedResult {
     QString result;

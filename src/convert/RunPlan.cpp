@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <utility>
+
 namespace orvane {
 
 namespace {
@@ -47,6 +49,23 @@ private:
     QHash<QString, QSet<QString>> m_epsStems;
 };
 
+// The jobs of a run from where its files go.
+RunPlan jobsOf(const QStringList& sources, const QList<PlannedResult>& planned, SaveTarget target,
+               const QString& outputFolder, const OutputOptions& options, bool askPasswords) {
+    // Only sub-folders of the results folder are made; beside the source, the folder is there.
+    const bool keepTree = options.keepSubFolders && target == SaveTarget::OutputFolder;
+    RunPlan plan;
+    plan.jobs.reserve(sources.size());
+    plan.numbered.reserve(sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        plan.jobs.append({sources[i], planned[i].result, askPasswords, planned[i].refusal,
+                          options.postScript, options.existing,
+                          keepTree ? outputFolder : QString()});
+        plan.numbered.append(planned[i].numbered);
+    }
+    return plan;
+}
+
 } // namespace
 
 RunPlan planRun(const QStringList& sources, const QStringList& roots, SaveTarget target,
@@ -60,18 +79,60 @@ RunPlan planRun(const QStringList& sources, const QStringList& roots, SaveTarget
     if (options.existing == ExistingResults::Number)
         occupied = [&onDisk](const QString& result) { return onDisk.holds(result); };
     const QList<PlannedResult> planned = planResults(sources, results, kFileNameCase, occupied);
-    // Only sub-folders of the results folder are made; beside the source, the folder is there.
-    const bool keepTree = options.keepSubFolders && target == SaveTarget::OutputFolder;
-    RunPlan plan;
-    plan.jobs.reserve(sources.size());
-    plan.numbered.reserve(sources.size());
+    return jobsOf(sources, planned, target, outputFolder, options, askPasswords);
+}
+
+RunSeries::RunSeries(SaveTarget target, QString outputFolder, OutputOptions options,
+                     bool askPasswords)
+    : m_target(target), m_outputFolder(std::move(outputFolder)), m_options(std::move(options)),
+      m_askPasswords(askPasswords) {}
+
+QString RunSeries::plainResult(const QString& source, const QString& root) const {
+    return resultPathFor(source, root, m_target, m_outputFolder, m_options);
+}
+
+QString RunSeries::holderOfPlainResult(const QString& source, const QString& root) const {
+    const QString holder = m_sourceOf.value(fileKey(plainResult(source, root)));
+    return fileKey(holder) == fileKey(source) ? QString() : holder;
+}
+
+RunPlan RunSeries::plan(const QStringList& sources, const QStringList& roots) {
+    // Numbered, a result never replaces one, not even the file's own.
+    const bool keepOwn = m_options.existing != ExistingResults::Number;
+    QList<PlannedResult> planned(sources.size());
+    QList<qsizetype> fresh;
+    QStringList freshSources;
+    QStringList freshResults;
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        plan.jobs.append({sources[i], planned[i].result, askPasswords, planned[i].refusal,
-                          options.postScript, options.existing,
-                          keepTree ? outputFolder : QString()});
-        plan.numbered.append(planned[i].numbered);
+        const auto given = m_resultOf.constFind(fileKey(sources[i]));
+        if (keepOwn && given != m_resultOf.cend()) {
+            planned[i].result = *given;
+            continue;
+        }
+        fresh.append(i);
+        freshSources.append(sources[i]);
+        freshResults.append(plainResult(sources[i], roots.value(i)));
     }
-    return plan;
+    // The new ones as one run plans them, passing over every result given before.
+    ResultsOnDisk onDisk(m_options.postScript.eps);
+    const bool numberOnDisk = m_options.existing == ExistingResults::Number;
+    const OccupiedName occupied = [&](const QString& result) {
+        return m_sourceOf.contains(fileKey(result)) || (numberOnDisk && onDisk.holds(result));
+    };
+    const QList<PlannedResult> placed =
+        planResults(freshSources, freshResults, kFileNameCase, occupied);
+    for (qsizetype j = 0; j < fresh.size(); ++j) {
+        PlannedResult& result = planned[fresh[j]];
+        result = placed[j];
+        const QString holder = m_sourceOf.value(fileKey(freshResults[j]));
+        result.numbered =
+            result.numbered || (!holder.isEmpty() && fileKey(holder) != fileKey(freshSources[j]));
+        if (!result.refusal.isEmpty())
+            continue;
+        m_resultOf.insert(fileKey(freshSources[j]), result.result);
+        m_sourceOf.insert(fileKey(result.result), freshSources[j]);
+    }
+    return jobsOf(sources, planned, m_target, m_outputFolder, m_options, m_askPasswords);
 }
 
 } // namespace orvane

@@ -42,13 +42,27 @@ SourceList collectSources(const ConvertRequest& request, const ReportSink& repor
     return list;
 }
 
+namespace {
+
+SaveTarget targetOf(const ConvertRequest& request) {
+    return request.outputFolder.isEmpty() ? SaveTarget::BesideSource : SaveTarget::OutputFolder;
+}
+
+QString outputFolderOf(const ConvertRequest& request) {
+    return request.outputFolder.isEmpty() ? QString() : AbsoluteCleanPath(request.outputFolder);
+}
+
+} // namespace
+
 QList<ConversionJob> planJobs(const ConvertRequest& request, const SourceList& list) {
-    const bool toFolder = !request.outputFolder.isEmpty();
-    const SaveTarget target = toFolder ? SaveTarget::OutputFolder : SaveTarget::BesideSource;
-    const QString outputFolder = toFolder ? AbsoluteCleanPath(request.outputFolder) : QString();
-    return planRun(list.sources, list.roots, target, outputFolder, request.output,
-                   !request.passwordFile.isEmpty())
+    return planRun(list.sources, list.roots, targetOf(request), outputFolderOf(request),
+                   request.output, !request.passwordFile.isEmpty())
         .jobs;
+}
+
+RunSeries runSeriesFor(const ConvertRequest& request) {
+    return RunSeries(targetOf(request), outputFolderOf(request), request.output,
+                     !request.passwordFile.isEmpty());
 }
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include "app/cli/ConvertRequest.h"
 #include "base/ErrorReport.h"
 #include "convert/FileConversion.h"
+#include "convert/RunPlan.h"
 
 #include <QList>
 #include <QStringList>
@@ -34,5 +35,9 @@ bool takesFileName(const QString& name, const QString& extension);
 // One job per source with its planned result, as the window plans them: a result name an earlier
 // file took gets a number, and a file whose result would replace a listed one is refused.
 QList<ConversionJob> planJobs(const ConvertRequest& request, const SourceList& list);
+
+// The same for runs that follow one another with the request's choices (a watched folder's), so
+// that no result of one takes the place of an earlier one's: see RunSeries.
+RunSeries runSeriesFor(const ConvertRequest& request);
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "app/cli/WatchRun.h"
 
+#include "app/cli/Console.h"
 #include "app/cli/ConvertPlan.h"
 #include "app/cli/FolderWatch.h"
 #include "convert/BatchConversion.h"
@@ -19,7 +20,8 @@ namespace orvane {
 
 namespace {
 
-// Files that arrive together (a copy of many) go into one batch, to be converted side by side.
+// Files that arrive together (a copy of many) join the run together: planned as one list, the
+// largest of them start first.
 constexpr int kGatherMs = 100;
 
 } // namespace
@@ -29,10 +31,11 @@ WatchRun::WatchRun(ConvertRequest request, QString converter, ConsoleStyle style
     : QObject(parent), m_request(std::move(request)), m_folder(m_request.watchFolder),
       m_output(m_request.outputFolder), m_converter(std::move(converter)),
       m_reports(std::move(reports)), m_watch(new FolderWatch(this)),
-      m_report(new ConsoleReport(style, this)), m_gather(new QTimer(this)) {
+      m_report(new ConsoleReport(style, this)), m_gather(new QTimer(this)),
+      m_series(runSeriesFor(m_request)) {
     m_gather->setSingleShot(true);
     m_gather->setInterval(kGatherMs);
-    connect(m_gather, &QTimer::timeout, this, &WatchRun::startBatch);
+    connect(m_gather, &QTimer::timeout, this, &WatchRun::takeQueue);
     connect(m_watch, &FolderWatch::fileReady, this, &WatchRun::fileReady);
     connect(m_watch, &FolderWatch::folderAdded, this, &WatchRun::folderAdded);
     connect(m_watch, &FolderWatch::unreachableName, this, &WatchRun::unreachableName);
@@ -70,7 +73,7 @@ bool WatchRun::start() {
             QCoreApplication::translate("WatchRun", "orvane: watching %1; Ctrl+C ends the watch.")
                 .arg(m_folder));
     if (!m_queue.isEmpty())
-        QMetaObject::invokeMethod(this, &WatchRun::startBatch, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &WatchRun::takeQueue, Qt::QueuedConnection);
     return true;
 }
 
@@ -91,7 +94,7 @@ void WatchRun::rootGone() {
     endWatching();
 }
 
-// No more batches; a running one is stopped and ends the watch when it has.
+// Nothing more is taken; a run that converts is stopped and ends the watch when it has.
 void WatchRun::endWatching() {
     m_ending = true;
     m_gather->stop();
@@ -129,6 +132,10 @@ void WatchRun::scan(const QString& folder, bool onlyChanged) {
                                 "WatchRun", "orvane: %1: skipped, as its name is not valid UTF-8")
                                 .arg(name));
     }
+    for (const QString& path : list.notRegularInFolders) {
+        if (!isLeftOutFile(path))
+            tellNotRegular(path);
+    }
     for (const QString& path : list.sources) {
         if (isLeftOutFile(path))
             continue;
@@ -145,7 +152,7 @@ void WatchRun::fileReady(const QString& path) {
     if (m_ending || isLeftOutFile(path))
         return;
     enqueue(path);
-    startBatchSoon();
+    takeSoon();
 }
 
 void WatchRun::folderAdded(const QString& path) {
@@ -154,7 +161,7 @@ void WatchRun::folderAdded(const QString& path) {
     // Whatever was put into it before it was watched is only found by looking.
     watchTree(path);
     scan(path, true);
-    startBatchSoon();
+    takeSoon();
 }
 
 void WatchRun::unreachableName(const QString& shown, const QString& lossyName, bool folder) {
@@ -175,7 +182,7 @@ void WatchRun::eventsLost() {
             .arg(m_folder));
     watchTree(m_folder);
     scan(m_folder, true);
-    startBatchSoon();
+    takeSoon();
 }
 
 bool WatchRun::isLeftOutFolder(const QString& folder) const {
@@ -212,28 +219,33 @@ void WatchRun::enqueue(const QString& path) {
     m_queue.append(path);
 }
 
-void WatchRun::startBatchSoon() {
-    if (m_batch || m_ending || m_queue.isEmpty() || m_gather->isActive())
+void WatchRun::takeSoon() {
+    if (m_ending || m_queue.isEmpty() || m_gather->isActive())
         return;
     m_gather->start();
 }
 
-void WatchRun::startBatch() {
-    if (m_batch || m_ending)
+void WatchRun::takeQueue() {
+    // A run that has ended its files and writes them to disk takes no more: what came meanwhile
+    // waits for its end and starts the next.
+    if (m_ending || (m_batch && !m_batch->takesJobs()))
         return;
     QStringList sources;
     const QStringList queue = std::exchange(m_queue, {});
     m_queued.clear();
     for (const QString& path : queue) {
-        // Results that arrived while their batch ran are known by now.
+        // Results whose file had ended when they arrived are known by now.
         if (m_ownResults.contains(path))
             continue;
+        // Converting still: taken again once it has ended.
+        if (m_inRun.contains(path)) {
+            m_again.insert(path);
+            continue;
+        }
         // Gone again before its turn (a temporary file, or moved on): nothing to convert.
         if (!IsExistingFile(path)) {
             if (IsSpecialFile(path))
-                m_report->writeLine(
-                    QCoreApplication::translate("WatchRun", "orvane: %1: not a regular file")
-                        .arg(path));
+                tellNotRegular(path);
             continue;
         }
         sources.append(path);
@@ -241,32 +253,75 @@ void WatchRun::startBatch() {
     }
     if (sources.isEmpty())
         return;
-    SourceList list;
-    list.sources = sources;
-    // Sub-folders are kept from the watched folder down.
-    list.roots = QStringList(sources.size(), m_folder);
-    m_batch = new BatchConversion(m_converter, planJobs(m_request, list), this);
+    // Sub-folders are kept, and files named, from the watched folder down.
+    const RunPlan plan = m_series.plan(sources, QStringList(sources.size(), m_folder));
+    tellNumbered(plan, sources);
+    m_inRun.unite(QSet<QString>(sources.cbegin(), sources.cend()));
+    if (m_batch) {
+        m_batch->addJobs(plan.jobs);
+        m_report->setRoots(QStringList(m_batch->total(), m_folder));
+        return;
+    }
+    m_batch = new BatchConversion(m_converter, plan.jobs, this);
     if (m_setUp)
         m_setUp(*m_batch);
     m_report->follow(m_batch);
-    connect(m_batch, &BatchConversion::finished, this, &WatchRun::batchFinished);
+    m_report->setRoots(QStringList(m_batch->total(), m_folder));
+    connect(m_batch, &BatchConversion::fileEnded, this, &WatchRun::fileEnded);
+    connect(m_batch, &BatchConversion::finished, this, &WatchRun::runFinished);
     m_batch->start();
 }
 
-void WatchRun::batchFinished() {
-    BatchConversion* batch = std::exchange(m_batch, nullptr);
-    for (int index = 0; index < batch->total(); ++index) {
-        for (const QString& result : batch->resultsOf(index))
-            m_ownResults.insert(result);
+void WatchRun::tellNumbered(const RunPlan& plan, const QStringList& sources) {
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        if (!plan.numbered.value(i) || !plan.jobs.at(i).refusal.isEmpty())
+            continue;
+        const QString holder = m_series.holderOfPlainResult(sources[i], m_folder);
+        if (holder.isEmpty())
+            continue;
+        m_report->writeLine(
+            QCoreApplication::translate("WatchRun",
+                                        "orvane: %1: its result is %2, as %3 is the result of %4")
+                .arg(printableOnConsole(sources[i]),
+                     printableOnConsole(FileNameOfPath(plan.jobs.at(i).result)),
+                     printableOnConsole(FileNameOfPath(m_series.plainResult(sources[i], m_folder))),
+                     printableOnConsole(holder)));
     }
+}
+
+void WatchRun::tellNotRegular(const QString& path) {
+    if (m_toldNotRegular.contains(path))
+        return;
+    m_toldNotRegular.insert(path);
+    m_report->leftOut(path, QCoreApplication::translate("CommandLine",
+                                                        "skipped, as it is not a regular file "
+                                                        "(a named pipe, socket or device)"));
+}
+
+void WatchRun::fileEnded(int index) {
+    const QString source = m_batch->jobs().at(index).source;
+    for (const QString& result : m_batch->resultsOf(index))
+        m_ownResults.insert(result);
+    m_inRun.remove(source);
+    if (m_again.remove(source)) {
+        enqueue(source);
+        takeSoon();
+    }
+}
+
+void WatchRun::runFinished() {
+    BatchConversion* batch = std::exchange(m_batch, nullptr);
     m_converted += batch->convertedCount();
     m_skipped += batch->skippedCount();
     batch->deleteLater();
+    // Stopped, its files that never ended are not in it any more.
+    m_inRun.clear();
+    m_again.clear();
     m_report->clearLine();
     if (m_ending)
         finish();
     else
-        startBatchSoon();
+        takeSoon();
 }
 
 void WatchRun::finish() {
