@@ -589,9 +589,11 @@ void MainWindow::startRun(const QList<int>& rows) {
     const FileListModel& model = *m_fileList->rows();
     choices.sources.reserve(rows.size());
     choices.roots.reserve(rows.size());
+    choices.pages.reserve(rows.size());
     for (int row : rows) {
         choices.sources.append(model.text(row));
         choices.roots.append(model.rootFolder(row));
+        choices.pages.append(model.pages(row));
     }
     choices.askPasswords = m_askPasswordCheck->isChecked();
     choices.saveToOutputFolder = m_saveToFolderOption->isChecked();
