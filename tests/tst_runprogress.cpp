@@ -22,6 +22,7 @@ private slots:
     void timeLeftReadsAsPeopleSayIt();
     void filesWeighByTheirPages_data();
     void filesWeighByTheirPages();
+    void weightsThatComeLateCountEndedFilesAgain();
     void theBarCountsPagesOfEndedFiles_data();
     void theBarCountsPagesOfEndedFiles();
     void theCaptionSaysHowLongIsLeft();
@@ -108,6 +109,30 @@ void TestRunProgress::filesWeighByTheirPages() {
     options.firstPage = firstPage;
     options.lastPage = lastPage;
     QCOMPARE(workWeights(pages, sizes, options), weights);
+}
+
+// The weights are read away from the window; a file that ended before counts again by its own.
+void TestRunProgress::weightsThatComeLateCountEndedFilesAgain() {
+    RunProgress progress(3);
+    int changes = 0;
+    connect(&progress, &RunProgress::changed, this, [&] { ++changes; });
+    progress.start();
+    QCOMPARE(progress.fraction(), 0.0);
+    progress.fileEnded(1);
+    QCOMPARE(progress.fraction(), 1.0 / 3);
+    progress.setWeights({10, 1, 9});
+    QCOMPARE(progress.fraction(), 1.0 / 20);
+    // An end told twice, or of no file of the run, adds nothing.
+    progress.fileEnded(1);
+    progress.fileEnded(3);
+    QCOMPARE(progress.fraction(), 1.0 / 20);
+    progress.fileEnded(0);
+    progress.fileEnded(2);
+    QCOMPARE(progress.fraction(), 1.0);
+    QCOMPARE(changes, 4);
+    // Weights for another run are not taken.
+    progress.setWeights({1, 1});
+    QCOMPARE(progress.fraction(), 1.0);
 }
 
 void TestRunProgress::theBarCountsPagesOfEndedFiles_data() {

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace orvane {
 
@@ -39,12 +40,11 @@ QString countsText(int converted, int total, int skipped = 0) {
 }
 
 // What each source weighs in the run's progress. Sizes are read for the files without a page
-// count, and for a sample of the others to learn the bytes per page: a long list is not read a
-// second time while the window waits.
-QList<double> weightsOf(const RunChoices& choices) {
+// count, and for a sample of the others to learn the bytes per page, not for all of them again.
+QList<double> weightsOf(const QStringList& sources, QList<qint32> pages,
+                        const PostScriptOptions& options) {
     constexpr qsizetype kSample = 64;
-    const qsizetype count = choices.sources.size();
-    QList<qint32> pages = choices.pages;
+    const qsizetype count = sources.size();
     pages.resize(count, 0);
     const qsizetype counted =
         std::count_if(pages.cbegin(), pages.cend(), [](qint32 n) { return n > 0; });
@@ -55,11 +55,11 @@ QList<double> weightsOf(const RunChoices& choices) {
         const bool isCounted = pages.at(i) > 0;
         if (isCounted && seen++ % step != 0)
             continue;
-        const QFileInfo info(choices.sources.at(i));
+        const QFileInfo info(sources.at(i));
         if (info.exists())
             sizes[i] = info.size();
     }
-    return workWeights(pages, sizes, choices.output.postScript);
+    return workWeights(pages, sizes, options);
 }
 
 } // namespace
@@ -67,7 +67,8 @@ QList<double> weightsOf(const RunChoices& choices) {
 RunPresenter::RunPresenter(DialogContext boxes, ProgressBar& progress, QString converter,
                            QObject* parent)
     : QObject(parent), m_boxes(std::move(boxes)), m_progress(progress),
-      m_converter(std::move(converter)), m_timeLeftAfterMs(RunProgress::kEstimateAfterMs) {}
+      m_converter(std::move(converter)), m_timeLeftAfterMs(RunProgress::kEstimateAfterMs),
+      m_tasks(this) {}
 
 RunPresenter::~RunPresenter() {
     // The window is going: nobody is left to tell.
@@ -111,9 +112,19 @@ void RunPresenter::start(const RunChoices& choices) {
     m_run->setParallelJobs(choices.parallelJobs);
     m_run->setLimits(choices.limits);
     m_run->setPasswordQuestion([this](const QString& source) { return askPassword(source); });
-    m_work = new RunProgress(weightsOf(choices), this);
+    m_work = new RunProgress(static_cast<int>(choices.sources.size()), this);
     m_work->setEstimateAfter(m_timeLeftAfterMs);
     connect(m_work, &RunProgress::changed, this, &RunPresenter::showProgress);
+    // Reading sizes of a long list on a slow disk would hold the window; the weights are there
+    // long before the first file ends.
+    auto weights = std::make_shared<QList<double>>();
+    m_tasks.run(
+        [weights, sources = choices.sources, pages = choices.pages,
+         options = choices.output.postScript] { *weights = weightsOf(sources, pages, options); },
+        [weights, work = QPointer<RunProgress>(m_work)] {
+            if (work)
+                work->setWeights(std::move(*weights));
+        });
     // First, so a row says how its file ended before a box about it waits for OK.
     emit runStarted();
     connect(m_run, &BatchConversion::fileStarted, this, &RunPresenter::fileStarted);

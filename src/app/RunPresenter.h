@@ -3,6 +3,7 @@
 #include "base/Dialogs.h"
 #include "convert/BatchConversion.h"
 #include "convert/RunPlan.h"
+#include "convert/WorkerTasks.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -87,6 +88,8 @@ private:
     qint64 m_timeLeftAfterMs;
     QPointer<BatchConversion> m_run;
     RunProgress* m_work = nullptr;
+    // Weighs the files of a run away from the window.
+    WorkerTasks m_tasks;
     QElapsedTimer m_clock;
     // Every file of the run that gave no result, with its reason, in list order.
     QStringList m_failures;

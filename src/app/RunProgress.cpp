@@ -71,12 +71,24 @@ QString RunProgress::timeLeftText(qint64 seconds) {
     return tr("about %1 left").arg(duration);
 }
 
-RunProgress::RunProgress(QList<double> weights, QObject* parent)
-    : QObject(parent), m_weights(std::move(weights)), m_ended(m_weights.size(), false) {
-    for (double weight : std::as_const(m_weights))
-        m_total += weight;
+RunProgress::RunProgress(int files, QObject* parent)
+    : QObject(parent), m_weights(files, 1.0), m_ended(files, false), m_total(files) {
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &RunProgress::changed);
+}
+
+void RunProgress::setWeights(QList<double> weights) {
+    if (weights.size() != m_ended.size())
+        return;
+    m_weights = std::move(weights);
+    m_total = 0;
+    m_done = 0;
+    for (qsizetype i = 0; i < m_weights.size(); ++i) {
+        m_total += m_weights.at(i);
+        if (m_ended.at(i))
+            m_done += m_weights.at(i);
+    }
+    emit changed();
 }
 
 void RunProgress::start() {

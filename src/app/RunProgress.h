@@ -17,20 +17,24 @@ QList<double> workWeights(const QList<qint32>& pages, const QList<qint64>& sizes
                           const PostScriptOptions& options);
 
 // How far a run has got by its work, and about how long it still needs: each ended file adds its
-// weight, and the time left follows from the pace so far. Knows nothing of widgets.
+// weight, and the time left follows from the pace so far. Until the weights are known, every file
+// weighs the same. Knows nothing of widgets.
 class RunProgress final : public QObject {
     Q_OBJECT
 public:
     // Before this, the pace says too little for an estimate.
     static constexpr qint64 kEstimateAfterMs = 5000;
 
-    explicit RunProgress(QList<double> weights, QObject* parent = nullptr);
+    // A run of `files` files.
+    explicit RunProgress(int files, QObject* parent = nullptr);
 
     // About how long is left, for the progress bar's caption: "about 2 min left"; empty for a
     // negative count (not known).
     static QString timeLeftText(qint64 seconds);
 
     void setEstimateAfter(qint64 milliseconds) { m_estimateAfterMs = milliseconds; }
+    // One per file, as workWeights() gives them; ended files count again by their new weights.
+    void setWeights(QList<double> weights);
     // The clock starts.
     void start();
     void fileEnded(int index);
