@@ -277,6 +277,8 @@ void TestDesktopSession::sleepIsHeldOffWhileARunGoes() {
     MainWindow& window = load(fx, out.path(), /*stuck=*/true);
     const Controls ui = fx.controls();
     window.addFiles({pdf("one.pdf")});
+    // Every inhibition of the runs before is closed, also one whose answer came after its run.
+    QTRY_COMPARE(m_portal->closed.size(), m_portal->asked.size());
     m_portal->asked.clear();
     m_portal->closed.clear();
     m_login.asked.clear();
