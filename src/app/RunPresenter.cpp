@@ -115,16 +115,26 @@ void RunPresenter::start(const RunChoices& choices) {
     m_work = new RunProgress(static_cast<int>(choices.sources.size()), this);
     m_work->setEstimateAfter(m_timeLeftAfterMs);
     connect(m_work, &RunProgress::changed, this, &RunPresenter::showProgress);
-    // Reading sizes of a long list on a slow disk would hold the window; the weights are there
-    // long before the first file ends.
-    auto weights = std::make_shared<QList<double>>();
-    m_tasks.run(
-        [weights, sources = choices.sources, pages = choices.pages,
-         options = choices.output.postScript] { *weights = weightsOf(sources, pages, options); },
-        [weights, work = QPointer<RunProgress>(m_work)] {
-            if (work)
-                work->setWeights(std::move(*weights));
-        });
+    const bool allCounted =
+        choices.pages.size() == choices.sources.size() &&
+        std::all_of(choices.pages.cbegin(), choices.pages.cend(), [](qint32 n) { return n > 0; });
+    if (allCounted) {
+        // The usual case, as the list reads the counts as soon as rows come in: no size needed.
+        m_work->setWeights(workWeights(choices.pages, {}, choices.output.postScript));
+    } else {
+        // Reading sizes of a long list on a slow disk would hold the window; the weights are
+        // there long before the first file ends.
+        auto weights = std::make_shared<QList<double>>();
+        m_tasks.run(
+            [weights, sources = choices.sources, pages = choices.pages,
+             options = choices.output.postScript] {
+                *weights = weightsOf(sources, pages, options);
+            },
+            [weights, work = QPointer<RunProgress>(m_work)] {
+                if (work)
+                    work->setWeights(std::move(*weights));
+            });
+    }
     // First, so a row says how its file ended before a box about it waits for OK.
     emit runStarted();
     connect(m_run, &BatchConversion::fileStarted, this, &RunPresenter::fileStarted);
