@@ -6,8 +6,10 @@
 #include "support/WindowFixture.h"
 
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -181,26 +183,38 @@ void TestRunProgress::theCaptionSaysHowLongIsLeft() {
     window.runPresenter().setTimeLeftAfter(0);
     window.addFiles({pdf("one.pdf"), pdf("ten.pdf")});
     QTRY_VERIFY(ui.fileList->rows()->pages(1) == 10);
-    QStringList texts;
-    // Read once the presenter has heard of the start too: it hears after the listeners.
+    // The bar's text as each file starts and ends, read once the presenter has heard of it too:
+    // it hears after the listeners.
+    QMap<QString, QString> texts;
+    auto readAt = [&](const QString& moment) {
+        texts.insert(moment, ui.progressBar->text());
+        QCOMPARE(ui.progressBar->accessibleDescription(), ui.progressBar->text());
+    };
     connect(&window.runPresenter(), &RunPresenter::runStarted, this, [&] {
+        BatchConversion* run = window.runPresenter().run();
         connect(
-            window.runPresenter().run(), &BatchConversion::fileStarted, this,
-            [&] {
-                texts.append(ui.progressBar->text());
-                QCOMPARE(ui.progressBar->accessibleDescription(), ui.progressBar->text());
-            },
+            run, &BatchConversion::fileStarted, this,
+            [&](int index) { readAt(QStringLiteral("started %1").arg(index)); },
+            Qt::QueuedConnection);
+        connect(
+            run, &BatchConversion::fileEnded, this,
+            [&](int index) { readAt(QStringLiteral("ended %1").arg(index)); },
             Qt::QueuedConnection);
     });
     ui.convertButton->click();
     QVERIFY(waitUntilIdle(window));
 
-    QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts[0], QStringLiteral("Processing: one.pdf"));
-    const QString prefix = QStringLiteral("Processing: ten.pdf – ");
-    QVERIFY2(texts[1].startsWith(prefix), qPrintable(texts[1]));
-    const QString left = texts[1].mid(prefix.size());
-    QVERIFY2(left.endsWith(QLatin1String(" left")), qPrintable(left));
+    // Nothing has ended at the start: no pace, no time.
+    QCOMPARE(texts.value("started 0"), QStringLiteral("Processing: one.pdf"));
+    // The small file has ended: the file name stays, with the time the large one needs.
+    static const QRegularExpression withTimeLeft(
+        QStringLiteral("^Processing: (one|ten)\\.pdf – (a few seconds|less than a minute|about "
+                       "[0-9]+ (min|h)) left$"));
+    const QString afterFirst = texts.value("ended 0");
+    QVERIFY2(withTimeLeft.match(afterFirst).hasMatch(), qPrintable(afterFirst));
+    // All done: nothing is left to tell.
+    QVERIFY2(!texts.value("ended 1").contains(QLatin1String("left")),
+             qPrintable(texts.value("ended 1")));
     // Gone with the run.
     QCOMPARE(ui.progressBar->text(), QStringLiteral("Progress Bar"));
     QCOMPARE(ui.progressBar->accessibleDescription(), QStringLiteral("Progress Bar"));
