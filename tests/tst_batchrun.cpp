@@ -362,7 +362,8 @@ void TestBatchRun::progressMessagesAndEnd() {
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(seen[i].kind, QStringLiteral("input"));
         QCOMPARE(seen[i].box, passwordPrompt(work.filePath(names[i])));
-        QCOMPARE(seen[i].percent, (i + 1) * 25.0);
+        // The bar counts the files that have ended, each one page.
+        QCOMPARE(seen[i].percent, i * 25.0);
         QCOMPARE(seen[i].caption, "Processing: " + names[i]);
         QCOMPARE(seen[i].pointer, pointer::Hourglass);
         QVERIFY(seen[i].converting);
@@ -489,7 +490,7 @@ void TestBatchRun::rowsAddedDuringARun() {
 
     QCOMPARE(rowsOf(window), (QStringList{work.filePath("a.pdf"), work.filePath("b.pdf"),
                                           work.filePath("late.pdf")}));
-    QCOMPARE(percents, (QList<double>{50.0, 100.0}));
+    QCOMPARE(percents, (QList<double>{0.0, 50.0}));
     QCOMPARE(inputTexts(fixture.dialogs), (QStringList{passwordPrompt(work.filePath("a.pdf")),
                                                        passwordPrompt(work.filePath("b.pdf"))}));
     QVERIFY(QFile::exists(work.filePath("a.ps")));

@@ -491,9 +491,10 @@ void DragDropTest::dropDuringConversionRunAddsRowsOnly() {
     QCOMPARE(buttonMeanwhile, MainWindow::kStopCaption);
     // Plain files come in at once, also during a run.
     QCOMPARE(rowsAfterFileDrop, (QStringList{"queued.pdf", "late.pdf"}));
-    // The run's share of its one file stays whole.
-    QCOMPARE(percentBefore, 100.0);
-    QCOMPARE(percentAfter, 100.0);
+    // The bar counts the run's ended work, none yet while its one file is asked about, and the
+    // dropped rows add nothing to it.
+    QCOMPARE(percentBefore, 0.0);
+    QCOMPARE(percentAfter, 0.0);
 
     QCOMPARE(relative(root, rowsOf(window)), (QStringList{"queued.pdf", "late.pdf", "d/a.pdf"}));
     QCOMPARE(ui.fileList->selectedPosition(), 1);

@@ -1179,6 +1179,11 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
+    <message>
+        <source>%1 – %2</source>
+        <extracomment>The file being converted, and about how long the run needs yet</extracomment>
+        <translation>%1 – %2</translation>
+    </message>
 </context>
 <context>
     <name>orvane::RunPresenter</name>
@@ -1241,6 +1246,42 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
     <message>
         <source>pdftops said: %1</source>
         <translation>pdftops meldete: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::RunProgress</name>
+    <message>
+        <source>a few seconds left</source>
+        <translation>noch wenige Sekunden</translation>
+    </message>
+    <message>
+        <source>less than a minute left</source>
+        <translation>noch weniger als eine Minute</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min</source>
+        <translation>
+            <numerusform>%n Min.</numerusform>
+            <numerusform>%n Min.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h</source>
+        <translation>
+            <numerusform>%n Std.</numerusform>
+            <numerusform>%n Std.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>noch etwa %1</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SessionActivity</name>
+    <message>
+        <source>Converting PDF files to PostScript</source>
+        <translation>PDF-Dateien werden in PostScript umgewandelt</translation>
     </message>
 </context>
 </TS>

@@ -1179,6 +1179,11 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>Progress</source>
         <translation>Progression</translation>
     </message>
+    <message>
+        <source>%1 – %2</source>
+        <extracomment>The file being converted, and about how long the run needs yet</extracomment>
+        <translation>%1 – %2</translation>
+    </message>
 </context>
 <context>
     <name>orvane::RunPresenter</name>
@@ -1241,6 +1246,42 @@ Saisissez « orvane --help » pour plus d’informations.
     <message>
         <source>pdftops said: %1</source>
         <translation>pdftops a signalé : %1</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::RunProgress</name>
+    <message>
+        <source>a few seconds left</source>
+        <translation>encore quelques secondes</translation>
+    </message>
+    <message>
+        <source>less than a minute left</source>
+        <translation>encore moins d’une minute</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min</source>
+        <translation>
+            <numerusform>%n min</numerusform>
+            <numerusform>%n min</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h</source>
+        <translation>
+            <numerusform>%n h</numerusform>
+            <numerusform>%n h</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>encore environ %1</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SessionActivity</name>
+    <message>
+        <source>Converting PDF files to PostScript</source>
+        <translation>Conversion de fichiers PDF en PostScript</translation>
     </message>
 </context>
 </TS>

@@ -58,7 +58,7 @@ QStringList pathsFromArguments(const QStringList& arguments, const QString& curr
 
 int runApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("orvane"));
-    QApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
+    QApplication::setDesktopFileName(MainWindow::kDesktopFileName);
     installTranslations();
     const QStringList opened =
         pathsFromArguments(QApplication::arguments().mid(1), QDir::currentPath());

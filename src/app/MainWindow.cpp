@@ -4,6 +4,7 @@
 #include "app/OptionsDialog.h"
 #include "app/ProgressBar.h"
 #include "app/RunPresenter.h"
+#include "app/SessionActivity.h"
 #include "base/CursorFile.h"
 #include "base/ErrorReport.h"
 #include "base/ReportPlaces.h"
@@ -83,6 +84,7 @@ MainWindow::MainWindow(const Environment& environment, QWidget* parent)
                             [this] { return m_activity.allowsListEdits(); });
     m_runPresenter =
         new RunPresenter(boxes(), *m_progressBar, companion(QStringLiteral("pdftops")), this);
+    m_session = new SessionActivity(kDesktopFileName, this);
     createRowMenu();
     wireControls();
 }
@@ -306,8 +308,12 @@ void MainWindow::wireControls() {
                          std::exchange(m_startingRows, {}));
         m_activity.begin(Activity::Converting);
         m_convertButton->setText(translated("orvane::MainWindow", kStopCaption));
+        m_session->runStarted();
     });
+    connect(m_runPresenter, &RunPresenter::progressed, m_session, &SessionActivity::runProgressed);
+    // Also after a Stop and when the window closes: both end the run.
     connect(m_runPresenter, &RunPresenter::runEnded, this, [this] {
+        m_session->runEnded();
         m_convertButton->setText(translated("orvane::MainWindow", kStartCaption));
         m_activity.end(Activity::Converting);
     });
@@ -589,9 +595,11 @@ void MainWindow::startRun(const QList<int>& rows) {
     const FileListModel& model = *m_fileList->rows();
     choices.sources.reserve(rows.size());
     choices.roots.reserve(rows.size());
+    choices.pages.reserve(rows.size());
     for (int row : rows) {
         choices.sources.append(model.text(row));
         choices.roots.append(model.rootFolder(row));
+        choices.pages.append(model.pages(row));
     }
     choices.askPasswords = m_askPasswordCheck->isChecked();
     choices.saveToOutputFolder = m_saveToFolderOption->isChecked();

@@ -30,6 +30,7 @@ class OptionsDialog;
 class ProgressBar;
 class RowDrag;
 class RunPresenter;
+class SessionActivity;
 
 // What the window needs from outside: the boxes that wait for the user, chance, the settings
 // store and the folder its companion files lie in.
@@ -48,6 +49,8 @@ class MainWindow final : public QWidget {
 public:
     static inline const QString kProductName = QStringLiteral("Orvane");
     static inline const QString kHomePage = QStringLiteral("https://orvane.example/");
+    // The name of the program's desktop entry, without ".desktop".
+    static inline const QString kDesktopFileName = QStringLiteral("org.orvane.Orvane");
     static inline const QString kStartCaption =
         QStringLiteral(QT_TRANSLATE_NOOP("orvane::MainWindow", "Start Converting To PS"));
     static inline const QString kStopCaption =
@@ -169,6 +172,8 @@ private:
     FileCollector* m_collector = nullptr;
     RowDrag* m_rowDrag = nullptr;
     RunPresenter* m_runPresenter = nullptr;
+    // Tells the desktop of a run: progress on the launcher entry, no suspend while it goes.
+    SessionActivity* m_session = nullptr;
 };
 
 } // namespace orvane

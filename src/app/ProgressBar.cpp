@@ -18,7 +18,25 @@ void ProgressBar::setPercent(double value) {
 
 void ProgressBar::setCaption(const QString& caption) {
     m_caption = caption;
-    setAccessibleDescription(caption);
+    showText();
+}
+
+void ProgressBar::setTimeLeft(const QString& timeLeft) {
+    if (timeLeft == m_timeLeft)
+        return;
+    m_timeLeft = timeLeft;
+    showText();
+}
+
+QString ProgressBar::text() const {
+    if (m_timeLeft.isEmpty())
+        return m_caption;
+    //: The file being converted, and about how long the run needs yet
+    return tr("%1 – %2").arg(m_caption, m_timeLeft);
+}
+
+void ProgressBar::showText() {
+    setAccessibleDescription(text());
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "app/RunPresenter.h"
 
 #include "app/ProgressBar.h"
+#include "app/RunProgress.h"
 #include "base/ErrorReport.h"
 #include "base/Failure.h"
 #include "base/ReportPlaces.h"
@@ -10,7 +11,11 @@
 #include "fs/PathHelpers.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QWidget>
+
+#include <algorithm>
+#include <memory>
 
 namespace orvane {
 
@@ -34,12 +39,36 @@ QString countsText(int converted, int total, int skipped = 0) {
     return convertedCounts(converted, total, skipped) + QLatin1Char('.');
 }
 
+// What each source weighs in the run's progress. Sizes are read for the files without a page
+// count, and for a sample of the others to learn the bytes per page, not for all of them again.
+QList<double> weightsOf(const QStringList& sources, QList<qint32> pages,
+                        const PostScriptOptions& options) {
+    constexpr qsizetype kSample = 64;
+    const qsizetype count = sources.size();
+    pages.resize(count, 0);
+    const qsizetype counted =
+        std::count_if(pages.cbegin(), pages.cend(), [](qint32 n) { return n > 0; });
+    const qsizetype step = std::max<qsizetype>(1, counted / kSample);
+    QList<qint64> sizes(count, -1);
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const bool isCounted = pages.at(i) > 0;
+        if (isCounted && seen++ % step != 0)
+            continue;
+        const QFileInfo info(sources.at(i));
+        if (info.exists())
+            sizes[i] = info.size();
+    }
+    return workWeights(pages, sizes, options);
+}
+
 } // namespace
 
 RunPresenter::RunPresenter(DialogContext boxes, ProgressBar& progress, QString converter,
                            QObject* parent)
     : QObject(parent), m_boxes(std::move(boxes)), m_progress(progress),
-      m_converter(std::move(converter)) {}
+      m_converter(std::move(converter)), m_timeLeftAfterMs(RunProgress::kEstimateAfterMs),
+      m_tasks(this) {}
 
 RunPresenter::~RunPresenter() {
     // The window is going: nobody is left to tell.
@@ -84,30 +113,65 @@ void RunPresenter::start(const RunChoices& choices) {
     m_run->setParallelJobs(choices.parallelJobs);
     m_run->setLimits(choices.limits);
     m_run->setPasswordQuestion([this](const QString& source) { return askPassword(source); });
+    m_work = new RunProgress(static_cast<int>(choices.sources.size()), this);
+    m_work->setEstimateAfter(m_timeLeftAfterMs);
+    connect(m_work, &RunProgress::changed, this, &RunPresenter::showProgress);
+    const bool allCounted =
+        choices.pages.size() == choices.sources.size() &&
+        std::all_of(choices.pages.cbegin(), choices.pages.cend(), [](qint32 n) { return n > 0; });
+    if (allCounted) {
+        // The usual case, as the list reads the counts as soon as rows come in: no size needed.
+        m_work->setWeights(workWeights(choices.pages, {}, choices.output.postScript));
+    } else {
+        // Reading sizes of a long list on a slow disk would hold the window; the weights are
+        // there long before the first file ends.
+        auto weights = std::make_shared<QList<double>>();
+        m_tasks.run(
+            [weights, sources = choices.sources, pages = choices.pages,
+             options = choices.output.postScript] {
+                *weights = weightsOf(sources, pages, options);
+            },
+            [weights, work = QPointer<RunProgress>(m_work)] {
+                if (work)
+                    work->setWeights(std::move(*weights));
+            });
+    }
     // First, so a row says how its file ended before a box about it waits for OK.
     emit runStarted();
     connect(m_run, &BatchConversion::fileStarted, this, &RunPresenter::fileStarted);
     connect(m_run, &BatchConversion::fileFinished, this, &RunPresenter::fileFinished);
-    connect(m_run, &BatchConversion::progress, this, &RunPresenter::progressed);
+    // As each file ends, in whatever order: the bar counts work done, not places in the list.
+    connect(m_run, &BatchConversion::fileEnded, m_work, &RunProgress::fileEnded);
     connect(m_run, &BatchConversion::finished, this, &RunPresenter::finished);
+    m_work->start();
+    m_progress.setPercent(0);
+    emit progressed(0);
     m_run->start();
 }
 
 void RunPresenter::fileStarted(int index) {
     Steps step(m_boxes.dialogs, m_boxes.owner, places::Convert);
     const QString source = m_run->jobs().at(index).source;
-    // One at a time, the bar shows the file's place in the list as it starts; with several at
-    // once it counts the files done.
-    if (m_run->parallelJobs() == 1)
-        step(116, [&] { m_progress.setPercent(divide(index + 1, m_run->total()) * 100.0); });
     step(120, [&] { m_progress.setCaption(tr("Processing: ") + FileNameOfPath(source)); });
     Steps(m_boxes.dialogs, m_boxes.owner,
           places::ConvertOneFile)(100, [] { setApplicationPointerHourglass(); });
 }
 
-void RunPresenter::progressed(int done, int total) {
-    if (m_run && m_run->parallelJobs() > 1)
-        m_progress.setPercent(divide(done, total) * 100.0);
+void RunPresenter::showProgress() {
+    if (!m_work)
+        return;
+    const double fraction = m_work->fraction();
+    if (fraction * 100.0 != m_progress.percent()) {
+        m_progress.setPercent(fraction * 100.0);
+        emit progressed(fraction);
+    }
+    m_progress.setTimeLeft(RunProgress::timeLeftText(m_work->secondsLeft()));
+}
+
+void RunPresenter::dropProgress() {
+    delete m_work;
+    m_work = nullptr;
+    m_progress.setTimeLeft({});
 }
 
 QString RunPresenter::askPassword(const QString& source) {
@@ -186,6 +250,7 @@ void RunPresenter::finished() {
     // The run is over before its end box: the window is idle again while the box is open.
     m_run->deleteLater();
     m_run = nullptr;
+    dropProgress();
     setApplicationPointerDefault();
     emit runEnded();
     step(144, [&] { m_progress.setPercent(0); });
@@ -218,6 +283,7 @@ void RunPresenter::abandon() {
     run->stop();
     // Later: the run may be the caller of whatever closed the window.
     run->deleteLater();
+    dropProgress();
     setApplicationPointerDefault();
     emit runEnded();
 }

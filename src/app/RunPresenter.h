@@ -3,6 +3,7 @@
 #include "base/Dialogs.h"
 #include "convert/BatchConversion.h"
 #include "convert/RunPlan.h"
+#include "convert/WorkerTasks.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -12,6 +13,7 @@
 namespace orvane {
 
 class ProgressBar;
+class RunProgress;
 
 // What the user chose for a run, read once when it starts.
 struct RunChoices {
@@ -22,6 +24,8 @@ struct RunChoices {
     QString outputFolder;
     // Per source, the folder it was added from; empty for a file added by itself.
     QStringList roots;
+    // Per source, its page count as the list read it; 0 or less where none is known.
+    QList<qint32> pages;
     OutputOptions output;
     int parallelJobs = 1;
     ConversionLimits limits;
@@ -54,6 +58,8 @@ public:
     // A run that took longer than this and ends while the window is not active is also told on
     // the desktop.
     void setNotifyAfter(qint64 milliseconds) { m_notifyAfterMs = milliseconds; }
+    // How long a run goes before its caption says how long is left.
+    void setTimeLeftAfter(qint64 milliseconds) { m_timeLeftAfterMs = milliseconds; }
     // The caption of its boxes, known once the window has loaded.
     void setTitle(const QString& title) { m_boxes.title = title; }
 
@@ -61,11 +67,15 @@ signals:
     // A run is made and about to start; a listener may follow its signals, and hears them before
     // this presenter does.
     void runStarted();
+    // The share of the run's work done, 0 to 1, as the bar shows it.
+    void progressed(double fraction);
     void runEnded();
 
 private:
     void fileStarted(int index);
-    void progressed(int done, int total);
+    void showProgress();
+    // Forgets the run's progress; the bar goes back to rest by itself.
+    void dropProgress();
     void fileFinished(int index, Outcome outcome, const QString& reason);
     void finished();
     QString askPassword(const QString& source);
@@ -75,7 +85,11 @@ private:
     ProgressBar& m_progress;
     QString m_converter;
     qint64 m_notifyAfterMs = 20000;
+    qint64 m_timeLeftAfterMs;
     QPointer<BatchConversion> m_run;
+    RunProgress* m_work = nullptr;
+    // Weighs the files of a run away from the window.
+    WorkerTasks m_tasks;
     QElapsedTimer m_clock;
     // Every file of the run that gave no result, with its reason, in list order.
     QStringList m_failures;
