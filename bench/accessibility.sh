@@ -6,11 +6,12 @@
 # count, the texts of the rows on screen) before anything happens, and asks the list's table
 # interface for its row count after events from the list and at least every 10 or 100 ms.
 #
-#  1. Adding 10,000 rows (100 folders of 100 files; empty files and one-page PDFs, whose page
-#     counts then fill the "Pages" column) to the list of a running Orvane, as "Open With" does:
-#     `orvane FOLDER` hands the folder to the window. Measured: the wall time from that start until
-#     the reader sees every row, against `find` over the same tree, and the CPU time of Orvane (all
-#     its threads, from /proc/PID/stat) until then and in all, 2 s later.
+#  1. Orvane started with 30 rows, which the reader reads; then 10,000 more rows (100 folders of
+#     100 files; empty files and one-page PDFs, whose page counts then fill the "Pages" column),
+#     as "Open With" adds them: `orvane FOLDER` hands the folder to the running window. Measured:
+#     the wall time from that start until the reader sees every row, against `find` over the same
+#     tree, and the CPU time of Orvane (all its threads, from /proc/PID/stat) until then and in
+#     all, 2 s later.
 #  2. A run of 1,000 one-page PDFs in the window of bench_accessibility, started by the reader
 #     pressing "Start Converting To PS", with the rows' status and without it (--without-status).
 #  With --monitor also: the messages on the accessibility bus during one addition, by sender and
@@ -73,7 +74,7 @@ find_seconds() {
     printf '%s\n' "${times[@]}" | sort -n | awk 'NR == 2 { printf "%.4f", $1 / 1e9 }'
 }
 
-# Starts Orvane with an empty list, has the reader read it, then opens the tree in it as "Open
+# Starts Orvane with 30 rows, has the reader read them, then opens the tree in it as "Open
 # With" does (a second start hands the folder to the running window) and waits until the reader
 # sees every row. Prints the reader's line, with the tree and find's time in front.
 measure_add() {
@@ -83,11 +84,11 @@ measure_add() {
     mkdir -p "$home"
     local find_s
     find_s=$(find_seconds "$tree")
-    HOME=$home XDG_CONFIG_HOME=$home/.config "$orvane" >"$work/orvane.log" 2>&1 &
+    HOME=$home XDG_CONFIG_HOME=$home/.config "$orvane" "$work/first" >"$work/orvane.log" 2>&1 &
     local pid=$!
     local line status=0
     line=$(HOME=$home XDG_CONFIG_HOME=$home/.config "$python" "$client" --pid "$pid" \
-        --poll "$poll" add "$orvane" "$tree" "$rows") || status=$?
+        --poll "$poll" --first-rows "$first_rows" add "$orvane" "$tree" "$rows") || status=$?
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     ((status == 0)) || { echo "error: the reader gave up: $line" >&2; return 1; }
@@ -133,7 +134,8 @@ monitor_add() {
     measure_add "$work/pdfs" 10 monitor >/dev/null
     kill "$monitor"
     wait "$monitor" 2>/dev/null || true
-    echo "== messages on the accessibility bus during one run of the add (poll 10 ms)"
+    echo "== messages on the accessibility bus from Orvane's start with 30 rows through the reader's"
+    echo "reading to the end of one addition of one-page PDFs (poll 10 ms)"
     "$python" - "$work/monitor.txt" <<'PY'
 import collections, re, sys
 kinds = collections.Counter()
@@ -142,7 +144,7 @@ for line in open(sys.argv[1], errors="replace"):
     if not m:
         continue
     kind, sender, interface, member = m.groups()
-    kinds[(kind, sender, (interface or "").split(".")[-1], member or "")] += 1
+    kinds[(kind, sender, (interface or "").rstrip(";").split(".")[-1], (member or "").rstrip(";"))] += 1
 print(f"{sum(kinds.values())} messages")
 for (kind, sender, interface, member), n in kinds.most_common(15):
     print(f"{n:8d}  {kind:14s} from {sender:8s} {interface}.{member}")
@@ -190,7 +192,7 @@ for line in open(sys.argv[1]):
 med = statistics.median
 print(f"== {sys.argv[2]} rows added to a list the reader has read (medians of {len(adds) // 4} rounds)")
 print(f"{'files':8s} {'poll':>5s} {'find s':>7s} {'seen s':>7s} {'x find':>7s} {'handover s':>10s} "
-      f"{'CPU seen s':>10s} {'CPU total s':>11s} {'events':>6s}")
+      f"{'after s':>7s} {'x find':>7s} {'CPU seen s':>10s} {'CPU total s':>11s} {'events':>6s}")
 for tree in ("empty", "pdfs"):
     for poll in ("10", "100"):
         rows = [a for a in adds if a["tree"] == tree and a["poll_ms"] == poll]
@@ -200,10 +202,14 @@ for tree in ("empty", "pdfs"):
         print(f"{tree:8s} {poll:>5s} {med(float(a['find_s']) for a in rows):7.3f} "
               f"{med(float(a['seen_s']) for a in rows):7.3f} {ratio:7.2f} "
               f"{med(float(a['handed_over_s']) for a in rows):10.3f} "
+              f"{med(float(a['seen_s']) - float(a['handed_over_s']) for a in rows):7.3f} "
+              f"{med((float(a['seen_s']) - float(a['handed_over_s'])) / float(a['find_s']) for a in rows):7.2f} "
               f"{med(float(a['cpu_seen_s']) for a in rows):10.3f} "
               f"{med(float(a['cpu_total_s']) for a in rows):11.3f} "
               f"{med(int(a['events']) for a in rows):6.0f}")
-print("(goal: at most 3 x find until the reader sees every row; at most 0.5 s of CPU)")
+print("seen: from the start of `orvane FOLDER`; handover: until that start ended, its folder handed")
+print("to the window; after: from then until the reader saw every row. Goal: at most 3 x find")
+print("until the reader sees every row; at most 0.5 s of CPU.")
 print()
 with_ = [float(r["run_s"]) for r in runs if r["status"] == "with"]
 without = [float(r["run_s"]) for r in runs if r["status"] == "without"]
@@ -246,6 +252,7 @@ client=$here/accessibility_client.py
 python=/usr/bin/python3
 rows=10000
 run_rows=1000
+first_rows=30
 
 missing=()
 command -v Xvfb >/dev/null || missing+=(xvfb)
@@ -278,6 +285,10 @@ trap cleanup EXIT
 # The trees: 100 folders of 100 files, empty or hard links to one one-page PDF; and 1,000
 # one-page PDFs for the run.
 "$bench" --make-pdfs "$work/run-files" "$run_rows"
+mkdir "$work/first"
+for ((file = 0; file < first_rows; ++file)); do
+    ln "$work/run-files/file0.pdf" "$work/first/letter$file.pdf"
+done
 for ((folder = 0; folder < rows / 100; ++folder)); do
     mkdir -p "$work/empty/folder$folder" "$work/pdfs/folder$folder"
     for ((file = 0; file < 100; ++file)); do
@@ -299,7 +310,7 @@ fi
 mkdir -m 700 "$work/runtime"
 export DISPLAY=:$display XDG_RUNTIME_DIR=$work/runtime AT_SPI_BUS_LAUNCHER=$launcher
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
-export work rounds monitor bench orvane client python rows run_rows
+export work rounds monitor bench orvane client python rows run_rows first_rows
 unset NO_AT_BRIDGE
 
 dbus-run-session -- "$here/$(basename "$0")" --inside-session

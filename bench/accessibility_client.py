@@ -195,6 +195,7 @@ def main():
     parser.add_argument("--poll", type=int, default=100, help="ask at least every N ms")
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("--detailed", action="store_true", help="events by kind and role")
+    parser.add_argument("--first-rows", type=int, default=0, help="rows to wait for before reading")
     sub = parser.add_subparsers(dest="command", required=True)
     add = sub.add_parser("add")
     add.add_argument("program")
@@ -214,6 +215,9 @@ def main():
         print(f"error: no list named {LIST_NAME!r}", file=sys.stderr)
         return 1
     reader = Reader(table_object, arguments.poll, arguments.detailed)
+    if not reader.wait(lambda: reader.rows() >= arguments.first_rows, 20):
+        print(f"error: the list did not get {arguments.first_rows} rows", file=sys.stderr)
+        return 1
     rows_before, columns, texts = reader.read_once()
     # Lets the focus and the reading settle, as a screen reader speaks before the user acts.
     reader.wait(lambda: False, 0.5)
@@ -221,6 +225,7 @@ def main():
     if arguments.command == "add":
         cpu_start = cpu_seconds(arguments.pid)
         events_start = dict(reader.events)
+        list_events_start = reader.list_events
         start = time.monotonic()
         opener = subprocess.Popen([arguments.program, arguments.folder])
         handed = {}
@@ -235,15 +240,16 @@ def main():
         opener.wait()
         handed.setdefault("at", time.monotonic() - start)
         cpu_seen = cpu_seconds(arguments.pid) - cpu_start
-        opener.wait()
         # What the rows cost in all: until the program has been quiet for a while.
         reader.wait(lambda: False, 2.0)
         cpu_total = cpu_seconds(arguments.pid) - cpu_start
         events = sum(reader.events.values()) - sum(events_start.values())
         print(
             f"ok={int(ok)} rows_before={rows_before} columns={columns} visible_rows={len(texts)} "
-            f"seen_s={seen:.3f} handed_over_s={handed['at']:.3f} cpu_seen_s={cpu_seen:.3f} cpu_total_s={cpu_total:.3f} "
-            f"events={events} list_events={reader.list_events} asked={reader.asked} "
+            f"seen_s={seen:.3f} handed_over_s={handed['at']:.3f} cpu_seen_s={cpu_seen:.3f} "
+            f"cpu_total_s={cpu_total:.3f} "
+            f"events={events} list_events={reader.list_events - list_events_start} "
+            f"asked={reader.asked} "
             f"ask_s={reader.ask_seconds:.3f} kinds={reader.event_summary()}"
         )
         return 0 if ok else 2
