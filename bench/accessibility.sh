@@ -20,9 +20,9 @@
 # Needs xvfb, dbus, at-spi2-core, and python3-pyatspi (Debian packages). Installs nothing;
 # leaves nothing running.
 #
-# Usage: bench/accessibility.sh [build folder] [rounds] [--monitor]
+# Usage: bench/accessibility.sh [build folder] [rounds] [--run-rounds=N] [--monitor]
 #   build folder: where the project was built (default: build beside this script's folder);
-#   rounds: of each measurement (default 3).
+#   rounds: of each measurement (default 3); --run-rounds: of the run's instead (0: no run).
 
 set -euo pipefail
 
@@ -175,7 +175,7 @@ inside_session() {
             done
         done
     done
-    for ((round = 1; round <= rounds; ++round)); do
+    for ((round = 1; round <= run_rounds; ++round)); do
         for mode in with without; do
             measure_run "$mode" 10 "$round" | tee -a "$results"
         done
@@ -190,40 +190,42 @@ for line in open(sys.argv[1]):
     values = dict(f.split("=", 1) for f in fields[1:] if "=" in f)
     (adds if fields[0] == "add" else runs).append(values)
 med = statistics.median
-print(f"== {sys.argv[2]} rows added to a list the reader has read (medians of {len(adds) // 4} rounds)")
-print(f"{'files':8s} {'poll':>5s} {'find s':>7s} {'seen s':>7s} {'x find':>7s} {'handover s':>10s} "
-      f"{'after s':>7s} {'x find':>7s} {'CPU seen s':>10s} {'CPU total s':>11s} {'events':>6s}")
-for tree in ("empty", "pdfs"):
-    for poll in ("10", "100"):
-        rows = [a for a in adds if a["tree"] == tree and a["poll_ms"] == poll]
-        if not rows:
-            continue
-        ratio = med(float(a["seen_s"]) / float(a["find_s"]) for a in rows)
-        print(f"{tree:8s} {poll:>5s} {med(float(a['find_s']) for a in rows):7.3f} "
-              f"{med(float(a['seen_s']) for a in rows):7.3f} {ratio:7.2f} "
-              f"{med(float(a['handed_over_s']) for a in rows):10.3f} "
-              f"{med(float(a['seen_s']) - float(a['handed_over_s']) for a in rows):7.3f} "
-              f"{med((float(a['seen_s']) - float(a['handed_over_s'])) / float(a['find_s']) for a in rows):7.2f} "
-              f"{med(float(a['cpu_seen_s']) for a in rows):10.3f} "
-              f"{med(float(a['cpu_total_s']) for a in rows):11.3f} "
-              f"{med(int(a['events']) for a in rows):6.0f}")
-print("seen: from the start of `orvane FOLDER`; handover: until that start ended, its folder handed")
-print("to the window; after: from then until the reader saw every row. Goal: at most 3 x find")
-print("until the reader sees every row; at most 0.5 s of CPU.")
-print()
-with_ = [float(r["run_s"]) for r in runs if r["status"] == "with"]
-without = [float(r["run_s"]) for r in runs if r["status"] == "without"]
-pairs = [float(a["run_s"]) / float(b["run_s"]) for a, b in zip(
-    [r for r in runs if r["status"] == "with"], [r for r in runs if r["status"] == "without"])]
-cpu_with = [float(r["run_cpu_s"]) for r in runs if r["status"] == "with"]
-cpu_without = [float(r["run_cpu_s"]) for r in runs if r["status"] == "without"]
-print(f"== a run of {sys.argv[3]} one-page PDFs with the reader attached ({len(with_)} rounds each)")
-print(f"with the status:    median {med(with_):.3f} s (all: {', '.join(f'{v:.2f}' for v in with_)}), "
-      f"CPU {med(cpu_with):.3f} s")
-print(f"without the status: median {med(without):.3f} s (all: {', '.join(f'{v:.2f}' for v in without)}), "
-      f"CPU {med(cpu_without):.3f} s")
-print(f"with / without: {med(with_) / med(without):.3f} (medians), {med(pairs):.3f} (median of "
-      f"the rounds' ratios); CPU {med(cpu_with) / med(cpu_without):.3f} (goal: at most 1.05)")
+if adds:
+    print(f"== {sys.argv[2]} rows added to a list the reader has read (medians of {len(adds) // 4} rounds)")
+    print(f"{'files':8s} {'poll':>5s} {'find s':>7s} {'seen s':>7s} {'x find':>7s} {'handover s':>10s} "
+          f"{'after s':>7s} {'x find':>7s} {'CPU seen s':>10s} {'CPU total s':>11s} {'events':>6s}")
+    for tree in ("empty", "pdfs"):
+        for poll in ("10", "100"):
+            rows = [a for a in adds if a["tree"] == tree and a["poll_ms"] == poll]
+            if not rows:
+                continue
+            ratio = med(float(a["seen_s"]) / float(a["find_s"]) for a in rows)
+            print(f"{tree:8s} {poll:>5s} {med(float(a['find_s']) for a in rows):7.3f} "
+                  f"{med(float(a['seen_s']) for a in rows):7.3f} {ratio:7.2f} "
+                  f"{med(float(a['handed_over_s']) for a in rows):10.3f} "
+                  f"{med(float(a['seen_s']) - float(a['handed_over_s']) for a in rows):7.3f} "
+                  f"{med((float(a['seen_s']) - float(a['handed_over_s'])) / float(a['find_s']) for a in rows):7.2f} "
+                  f"{med(float(a['cpu_seen_s']) for a in rows):10.3f} "
+                  f"{med(float(a['cpu_total_s']) for a in rows):11.3f} "
+                  f"{med(int(a['events']) for a in rows):6.0f}")
+    print("seen: from the start of `orvane FOLDER`; handover: until that start ended, its folder handed")
+    print("to the window; after: from then until the reader saw every row. Goal: at most 3 x find")
+    print("until the reader sees every row; at most 0.5 s of CPU.")
+if runs:
+    print()
+    with_ = [float(r["run_s"]) for r in runs if r["status"] == "with"]
+    without = [float(r["run_s"]) for r in runs if r["status"] == "without"]
+    pairs = [float(a["run_s"]) / float(b["run_s"]) for a, b in zip(
+        [r for r in runs if r["status"] == "with"], [r for r in runs if r["status"] == "without"])]
+    cpu_with = [float(r["run_cpu_s"]) for r in runs if r["status"] == "with"]
+    cpu_without = [float(r["run_cpu_s"]) for r in runs if r["status"] == "without"]
+    print(f"== a run of {sys.argv[3]} one-page PDFs with the reader attached ({len(with_)} rounds each)")
+    print(f"with the status:    median {med(with_):.3f} s (all: {', '.join(f'{v:.2f}' for v in with_)}), "
+          f"CPU {med(cpu_with):.3f} s")
+    print(f"without the status: median {med(without):.3f} s (all: {', '.join(f'{v:.2f}' for v in without)}), "
+          f"CPU {med(cpu_without):.3f} s")
+    print(f"with / without: {med(with_) / med(without):.3f} (medians), {med(pairs):.3f} (median of "
+          f"the rounds' ratios); CPU {med(cpu_with) / med(cpu_without):.3f} (goal: at most 1.05)")
 PY
 }
 
@@ -236,15 +238,19 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 monitor=0
 arguments=()
+run_rounds=
 for argument in "$@"; do
     if [[ $argument == --monitor ]]; then
         monitor=1
+    elif [[ $argument == --run-rounds=* ]]; then
+        run_rounds=${argument#--run-rounds=}
     else
         arguments+=("$argument")
     fi
 done
 build=$(cd "${arguments[0]:-$here/../build}" && pwd)
 rounds=${arguments[1]:-3}
+run_rounds=${run_rounds:-$rounds}
 bench=$build/bench/bench_accessibility
 orvane=$build/orvane
 client=$here/accessibility_client.py
@@ -310,7 +316,7 @@ fi
 mkdir -m 700 "$work/runtime"
 export DISPLAY=:$display XDG_RUNTIME_DIR=$work/runtime AT_SPI_BUS_LAUNCHER=$launcher
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
-export work rounds monitor bench orvane client python rows run_rows first_rows
+export work rounds run_rounds monitor bench orvane client python rows run_rows first_rows
 unset NO_AT_BRIDGE
 
 dbus-run-session -- "$here/$(basename "$0")" --inside-session
