@@ -4,6 +4,7 @@
 #include "base/Translations.h"
 #include "filelist/PageReader.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -59,6 +60,34 @@ FileListView::FileListView(QWidget* parent)
     setToolTip(translated("orvane::FileListView", kToolTip));
     setAccessibleName(tr("PDF File(s)"));
     setAccessibleDescription(translated("orvane::FileListView", kToolTip));
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            &FileListView::scheduleRowAnnouncement);
+}
+
+void FileListView::scheduleRowAnnouncement() {
+    if (m_announcementScheduled || !QAccessible::isActive())
+        return;
+    m_announcementScheduled = true;
+    // Once per turn of the event loop: the rows of a folder come in many batches.
+    QMetaObject::invokeMethod(this, &FileListView::announceNewRows, Qt::QueuedConnection);
+}
+
+// Qt's AT-SPI bridge tells a screen reader nothing when rows are inserted, so one that has read the
+// list would not learn of new rows until it asks again. One "children added" per batch names the
+// last new row; the rows are laid out first, so that the row count the reader then asks for is
+// the new one.
+void FileListView::announceNewRows() {
+    m_announcementScheduled = false;
+    if (!QAccessible::isActive() || m_model->rowCount() == 0)
+        return;
+    executeDelayedItemsLayout();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface* lastRow = table ? table->cellAt(m_model->rowCount() - 1, 0) : nullptr;
+    if (!lastRow)
+        return;
+    QAccessibleEvent added(lastRow, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&added);
 }
 
 void FileListView::addColumn(const QString& header, int width) {

@@ -95,6 +95,9 @@ protected:
 
 private:
     void checkPosition(int position) const;
+    // Tells a screen reader that rows came: see announceNewRows().
+    void scheduleRowAnnouncement();
+    void announceNewRows();
     static Qt::DropAction takenAction(const QDropEvent* event);
     // Asks the window whether the dragged data may drop here and answers the event; true if so.
     bool answerDragOver(QDropEvent* event);
@@ -103,6 +106,7 @@ private:
     PageReader* m_pageReader;
     int m_mousePointer = 0;
     std::optional<QCursor> m_mouseIcon;
+    bool m_announcementScheduled = false;
 };
 
 } // namespace orvane
