@@ -272,7 +272,8 @@ void TestDesktopSession::sleepIsHeldOffWhileARunGoes() {
     QFETCH(QString, ending);
     WindowFixture fx;
     // The portal is there: login1 is never asked.
-    fx.writeSettingsFile("[Orvane]\nJobs=1\nFileTimeLimit=2\n");
+    // The stuck stand-in runs sleep, which the sandbox would refuse it.
+    fx.writeSettingsFile("[Orvane]\nJobs=1\nFileTimeLimit=2\nConverterSandbox=false\n");
     QTemporaryDir out;
     MainWindow& window = load(fx, out.path(), /*stuck=*/true);
     const Controls ui = fx.controls();
@@ -309,6 +310,7 @@ void TestDesktopSession::withoutThePortalLogin1HoldsSleepOff() {
     QVERIFY(m_desktop->unregisterService(kPortalService));
     const auto portalBack = qScopeGuard([&] { m_desktop->registerService(kPortalService); });
     WindowFixture fx;
+    fx.writeSettingsFile("[Orvane]\nConverterSandbox=false\n");
     QTemporaryDir out;
     MainWindow& window = load(fx, out.path(), /*stuck=*/true);
     const Controls ui = fx.controls();

@@ -191,6 +191,18 @@ void TestQueue::eachRowTellsWhatBecameOfItsFile() {
         QVERIFY(!reason.contains(QLatin1Char('\n')));
         QCOMPARE(reason, kNoPasswordReason);
     }
+    // The tooltip adds what the converter said, where the reason cannot tell them apart.
+    const auto tooltip = [&](int row) {
+        return modelOf(ui)
+            .data(modelOf(ui).index(row, FileListModel::StatusColumn), Qt::ToolTipRole)
+            .toString();
+    };
+    QCOMPARE(tooltip(0), statuses[0]);
+    QCOMPARE(tooltip(1), statuses[1] + QStringLiteral("\npdftops said: Syntax Error: Couldn't "
+                                                      "find trailer dictionary"));
+    QCOMPARE(tooltip(2),
+             statuses[2] +
+                 QStringLiteral("\npdftops said: Command Line Error: Incorrect password"));
     const QList<ScriptedDialogs::Shown> boxes = fx.dialogs.messages();
     QCOMPARE(boxes.first().text, noResultMessage(sources[1], kNoPasswordReason));
     QVERIFY(boxes.last().details.endsWith(

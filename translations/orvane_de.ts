@@ -907,6 +907,10 @@ Um ohne Anzeige umzuwandeln, fügen Sie --convert hinzu: orvane --convert [Optio
         <source>Stopped</source>
         <translation>Abgebrochen</translation>
     </message>
+    <message>
+        <source>pdftops said: %1</source>
+        <translation>pdftops meldete: %1</translation>
+    </message>
 </context>
 <context>
     <name>orvane::FileListView</name>

@@ -907,6 +907,10 @@ Saisissez « orvane --help » pour plus d’informations.
         <source>Stopped</source>
         <translation>Arrêté</translation>
     </message>
+    <message>
+        <source>pdftops said: %1</source>
+        <translation>pdftops a signalé : %1</translation>
+    </message>
 </context>
 <context>
     <name>orvane::FileListView</name>

@@ -26,9 +26,19 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return m_rows.at(row);
         return {};
     case StatusColumn:
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            return statusText(row);
+        }
+        if (role == Qt::ToolTipRole) {
             const QString text = statusText(row);
-            return text.isEmpty() && role == Qt::ToolTipRole ? QVariant() : QVariant(text);
+            if (text.isEmpty())
+                return {};
+            // The converter's own words, where it gave any, under the reason.
+            const QString said = state(row) == RowState::Failed
+                                     ? m_outcomes.value(m_ids.at(row)).converterMessage
+                                     : QString();
+            return said.isEmpty() ? text
+                                  : text + QLatin1Char('\n') + tr("pdftops said: %1").arg(said);
         }
         if (role == Qt::DecorationRole && state(row) != RowState::None)
             return iconFor(state(row));
@@ -221,12 +231,12 @@ void FileListModel::setState(int row, RowState state) {
 }
 
 void FileListModel::setOutcome(int row, RowState state, const QString& reason,
-                               const QStringList& results) {
+                               const QStringList& results, const QString& converterMessage) {
     const RowId id = m_ids.at(row);
-    if (state == RowState::Failed && !reason.isEmpty())
-        m_outcomes.insert(id, {reason.simplified(), 0});
+    if (state == RowState::Failed && !(reason.isEmpty() && converterMessage.isEmpty()))
+        m_outcomes.insert(id, {reason.simplified(), 0, converterMessage});
     else if (!results.isEmpty())
-        m_outcomes.insert(id, {results.constFirst(), static_cast<int>(results.size())});
+        m_outcomes.insert(id, {results.constFirst(), static_cast<int>(results.size()), {}});
     else
         m_outcomes.remove(id);
     setState(row, state);

@@ -72,7 +72,9 @@ public:
     void setWaiting(const QList<int>& rows);
     void setState(int row, RowState state);
     // The end of a row's conversion: its reason (failed), or its results (converted, skipped).
-    void setOutcome(int row, RowState state, const QString& reason, const QStringList& results);
+    // `converterMessage`: for a failed file, what its converter said, shown in the tooltip.
+    void setOutcome(int row, RowState state, const QString& reason, const QStringList& results,
+                    const QString& converterMessage = {});
 
     qint32 pages(int row) const { return m_pages.at(row); }
     // Page counts read for the rows of `ids` (found from `hints`), told as ranges of rows.
@@ -85,6 +87,7 @@ private:
     struct Outcome {
         QString detail; // the reason, or the first result
         int results = 0;
+        QString converterMessage; // what the converter said of a failed file
     };
     void countState(quint8 state, int change) { m_stateCounts[state] += change; }
     void emitRanges(QList<int> rows, int column, const QList<int>& roles);

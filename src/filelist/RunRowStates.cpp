@@ -41,7 +41,7 @@ void RunRowStates::finished(int index, int outcome, const QString& reason) {
         m_model.setOutcome(row, RowState::Skipped, {}, m_run.resultsOf(index));
         break;
     case Outcome::NoResult:
-        m_model.setOutcome(row, RowState::Failed, reason, {});
+        m_model.setOutcome(row, RowState::Failed, reason, {}, m_run.converterMessageOf(index));
         break;
     case Outcome::Stopped:
         m_model.setOutcome(row, RowState::Stopped, {}, {});
