@@ -192,14 +192,14 @@ void BatchConversion::startFile(int index) {
     conversion->setOutputMadeEarly(m_oneAtATime);
     connect(conversion, &FileConversion::converterStarted, this, [this, index] {
         Result& result = m_results[index];
-        if (!std::exchange(result.converterRan, true))
-            result.clock.start();
+        result.converterRan = true;
         tellStarted(index);
     });
-    connect(conversion, &FileConversion::converterDone, this, [this, index] {
+    connect(conversion, &FileConversion::converterDone, this, [this, conversion, index] {
         Result& result = m_results[index];
+        // Measured where the converter runs: the event loop may learn of its start late.
         if (result.converterRan)
-            result.seconds = double(result.clock.nsecsElapsed()) / 1e9;
+            result.seconds = conversion->converterSeconds();
         scheduleStartMore();
     });
     connect(conversion, &FileConversion::finished, this,

@@ -4,7 +4,6 @@
 #include "convert/FileConversion.h"
 #include "convert/WorkerTasks.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -101,7 +100,6 @@ private:
         QString converterMessage;
         int pages = 0;
         double seconds = 0;
-        QElapsedTimer clock;
     };
     struct Active {
         FileConversion* conversion;

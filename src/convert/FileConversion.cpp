@@ -366,6 +366,7 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     m_results.clear();
     m_resultPages = 0;
     m_converterMessage.clear();
+    m_converterNanoseconds = 0;
     m_work = std::make_shared<Work>();
     m_work->job = job;
     m_work->password = password;
@@ -450,6 +451,8 @@ void FileConversion::converterEnded(int exitCode) {
     if (!m_running)
         return;
     m_timeLimit->stop();
+    if (exitCode >= 0)
+        m_converterNanoseconds += m_process->runTime();
     const bool last = !m_work->job.options.eps || m_work->epsPage + 1 >= m_work->epsPages.size();
     if (last) {
         m_converterDone = true;

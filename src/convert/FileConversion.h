@@ -86,6 +86,8 @@ public:
     // For a file without a result, the first meaningful line its converter wrote to its error
     // output (e.g. "Syntax Error: Couldn't find trailer dictionary"); empty for none.
     const QString& converterMessage() const { return m_converterMessage; }
+    // How long its converters ran, from each one's start to its end, in seconds.
+    double converterSeconds() const { return double(m_converterNanoseconds) / 1e9; }
     // True while a converter works for this file or is about to start; its checks come after.
     bool holdsConverter() const { return m_running && !m_converterDone; }
 
@@ -126,6 +128,7 @@ private:
     QStringList m_results;
     int m_resultPages = 0;
     QString m_converterMessage;
+    qint64 m_converterNanoseconds = 0;
     bool m_running = false;
     bool m_converterDone = false;
 };

@@ -340,6 +340,7 @@ void ChildProcess::reserve() {
         this, [this] { emit started(); },
         [this](int exitCode) {
             m_ticket = 0;
+            m_runTime = m_pool ? m_pool->endedRunTime() : 0;
             emit ended(exitCode);
         });
     m_reserved = true;
@@ -371,7 +372,8 @@ struct ProcessPool::Private {
         pid_t pid = 0;      // 0: not running
         bool cancelled = false;
     };
-    using Tell = std::function<void(quint64 ticket, bool ended, int code)>;
+    // `nanoseconds`: for an end, how long the program ran, from its start to its reaping.
+    using Tell = std::function<void(quint64 ticket, bool ended, int code, qint64 nanoseconds)>;
 
     std::mutex mutex;
     std::condition_variable work;     // a request came, the hold ended, or the pool closes
@@ -411,6 +413,7 @@ void ProcessPool::Private::runLane(const std::shared_ptr<Private>& d, size_t ind
                 started = (errno ? errno : EIO) + kStartFailureBase;
         }
         pid_t pid = 0;
+        const auto bornAt = std::chrono::steady_clock::now();
         if (started == 0)
             started = spawnProgram(request.command, setup, &pid);
         closeDescriptors(request.setup);
@@ -421,13 +424,13 @@ void ProcessPool::Private::runLane(const std::shared_ptr<Private>& d, size_t ind
         Lane& lane = d->lanes[index];
         if (started != 0) {
             if (!lane.cancelled && d->tell)
-                d->tell(lane.ticket, true, started);
+                d->tell(lane.ticket, true, started, 0);
         } else {
             lane.pid = pid;
             if (lane.cancelled || d->closing)
                 killGroup(pid);
             else if (d->tell)
-                d->tell(lane.ticket, false, 0);
+                d->tell(lane.ticket, false, 0, 0);
             lock.unlock();
             // Waited for without taking it: until it is reaped here, under the lock, its pid
             // stays this program's, so a cancel's signal cannot reach another one.
@@ -438,7 +441,10 @@ void ProcessPool::Private::runLane(const std::shared_ptr<Private>& d, size_t ind
             const int code = reap(pid);
             lane.pid = 0;
             if (!lane.cancelled && d->tell)
-                d->tell(lane.ticket, true, code);
+                d->tell(lane.ticket, true, code,
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - bornAt)
+                            .count());
         }
         lane = {};
     }
@@ -450,9 +456,10 @@ ProcessPool::ProcessPool(int lanes, QObject* parent)
     : QObject(parent), m_lanes(std::max(1, lanes)), d(std::make_shared<Private>()) {
     d->lanes.resize(size_t(m_lanes));
     d->laneOver.resize(size_t(m_lanes));
-    d->tell = [this](quint64 ticket, bool ended, int code) {
+    d->tell = [this](quint64 ticket, bool ended, int code, qint64 nanoseconds) {
         QMetaObject::invokeMethod(
-            this, [this, ticket, ended, code] { deliver(ticket, ended, code); },
+            this,
+            [this, ticket, ended, code, nanoseconds] { deliver(ticket, ended, code, nanoseconds); },
             Qt::QueuedConnection);
     };
     for (size_t index = 0; index < size_t(m_lanes); ++index)
@@ -562,7 +569,7 @@ void ProcessPool::setHeld(bool held) {
         d->work.notify_all();
 }
 
-void ProcessPool::deliver(quint64 ticket, bool ended, int code) {
+void ProcessPool::deliver(quint64 ticket, bool ended, int code, qint64 nanoseconds) {
     const auto found = m_receivers.find(ticket);
     if (found == m_receivers.end())
         return;
@@ -573,6 +580,7 @@ void ProcessPool::deliver(quint64 ticket, bool ended, int code) {
     if (ended) {
         const Ended call = std::move(found->second.ended);
         m_receivers.erase(found);
+        m_endedRunTime = nanoseconds;
         if (call)
             call(code);
     } else if (const Started call = found->second.started) {

@@ -89,6 +89,8 @@ public:
     // Takes the program out of the queue, or sends it SIGKILL; its lane reaps it. Nothing more is
     // told of it.
     void kill();
+    // How long the program that ended last ran, in nanoseconds.
+    qint64 runTime() const { return m_runTime; }
 
 signals:
     void started();
@@ -98,6 +100,7 @@ signals:
 private:
     QPointer<ProcessPool> m_pool;
     quint64 m_ticket = 0;
+    qint64 m_runTime = 0;
     bool m_reserved = false;
 };
 
@@ -134,6 +137,9 @@ public:
     // While held, no queued program starts; running ones go on.
     void setHeld(bool held);
     int laneCount() const { return m_lanes; }
+    // During an Ended call: how long that program ran, in nanoseconds, measured by its lane from
+    // its start to its end, whenever the event loop gets to tell it.
+    qint64 endedRunTime() const { return m_endedRunTime; }
 
 private:
     struct Private;
@@ -142,7 +148,7 @@ private:
         Started started;
         Ended ended;
     };
-    void deliver(quint64 ticket, bool ended, int code);
+    void deliver(quint64 ticket, bool ended, int code, qint64 nanoseconds);
 
     int m_lanes;
     // Shared with the lanes, which may outlive the pool by the time a stuck program takes to die.
@@ -150,6 +156,7 @@ private:
     // Touched by the pool's own thread only.
     std::unordered_map<quint64, Receiver> m_receivers;
     quint64 m_lastTicket = 0;
+    qint64 m_endedRunTime = 0;
 };
 
 } // namespace orvane
