@@ -23,8 +23,11 @@
 // With --unconfined the engine also runs with its converters outside their sandbox: the
 // difference of the two ratios to the loop is what the sandbox costs (goal: at most 2 %).
 //
+// With --no-watch the engine's event loop is not watched: the watch's timer wakes the loop every
+// millisecond, and that work, the bench's own, then stays out of Orvane's processor time.
+//
 // Usage: bench_convert [--set one-page|manuals] [--jobs N] [--files N] [--window] [--cli] [--big]
-//        [--unconfined] [rounds]
+//        [--unconfined] [--no-watch] [rounds]
 //   --jobs: converters at once (as many as cores); --files: one-page PDFs (200); rounds: 5.
 //   The manuals are rendered once into a folder under /tmp and reused.
 
@@ -147,13 +150,17 @@ Timing xargsRun(const QString& converter, const QStringList& sources, const QStr
             0, 0};
 }
 
+// Off with --no-watch.
+bool watchEngineLoop = true;
+
 // The engine alone: one BatchConversion over the files, run by the event loop to its end.
 Timing batchRun(const QString& converter, const QStringList& sources, const QString& out,
                 int parallelJobs, bool sandbox = true) {
     const double cpuBefore = cpuSeconds();
     LoopWatch watch;
     QElapsedTimer clock;
-    watch.start();
+    if (watchEngineLoop)
+        watch.start();
     clock.start();
     QList<ConversionJob> jobs;
     jobs.reserve(sources.size());
@@ -178,8 +185,8 @@ Timing batchRun(const QString& converter, const QStringList& sources, const QStr
     QObject::connect(&run, &BatchConversion::finished, &loop, &QEventLoop::quit);
     run.start();
     loop.exec();
-    Timing timing{secondsSince(clock), watch.stopMs(), cpuSeconds() - cpuBefore,
-                  double(clock.nsecsElapsed() - lastEnd) / 1e9};
+    Timing timing{secondsSince(clock), watchEngineLoop ? watch.stopMs() : 0,
+                  cpuSeconds() - cpuBefore, double(clock.nsecsElapsed() - lastEnd) / 1e9};
     if (failed > 0)
         std::fprintf(stderr, "batch run: %d files gave no result\n", failed);
     return timing;
@@ -697,6 +704,7 @@ struct Options {
     bool commandLine = false;
     bool big = false;
     bool unconfined = false;
+    bool watch = true;
 };
 
 std::optional<Options> parseOptions(const QCoreApplication& app) {
@@ -720,8 +728,12 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
     const QCommandLineOption unconfinedOption(
         QStringLiteral("unconfined"),
         QStringLiteral("Also time the engine with its converters outside their sandbox."));
+    const QCommandLineOption noWatchOption(
+        QStringLiteral("no-watch"),
+        QStringLiteral("Leave the engine's event loop unwatched: its gap is not measured, and the "
+                       "watch's wakeups stay out of Orvane's processor time."));
     parser.addOptions({windowOption, setOption, jobsOption, filesOption, commandLineOption,
-                       bigOption, unconfinedOption});
+                       bigOption, unconfinedOption, noWatchOption});
     parser.addPositionalArgument(QStringLiteral("rounds"), QStringLiteral("Rounds (5)"));
     parser.process(app);
     Options options;
@@ -734,6 +746,7 @@ std::optional<Options> parseOptions(const QCoreApplication& app) {
     options.commandLine = parser.isSet(commandLineOption);
     options.big = parser.isSet(bigOption);
     options.unconfined = parser.isSet(unconfinedOption);
+    options.watch = !parser.isSet(noWatchOption);
     if (options.set != QStringLiteral("one-page") && options.set != QStringLiteral("manuals")) {
         std::fprintf(stderr, "unknown set %s: one-page or manuals\n", qPrintable(options.set));
         return std::nullopt;
@@ -782,6 +795,7 @@ int main(int argc, char* argv[]) {
     const std::optional<Options> options = parseOptions(app);
     if (!options)
         return 2;
+    watchEngineLoop = options->watch;
 
     QTemporaryDir work;
     WindowFixture fixture;
