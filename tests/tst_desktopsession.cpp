@@ -230,11 +230,7 @@ MainWindow& TestDesktopSession::load(WindowFixture& fx, const QString& out, bool
     } else {
         fx.layConverter();
     }
-    MainWindow& window = fx.load();
-    const Controls ui = fx.controls();
-    ui.saveToFolderOption->setChecked(true);
-    ui.outputFolderEdit->setText(out);
-    return window;
+    return fx.loadSavingTo(out);
 }
 
 void TestDesktopSession::theLauncherEntryShowsTheRun() {

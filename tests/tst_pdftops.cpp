@@ -209,11 +209,7 @@ OneFile convertOne(const ConversionJob& job, const QString& password = QString()
 // A window that converts into `outputFolder`, with the real converter beside it.
 MainWindow& loadSavingTo(WindowFixture& fixture, const QString& outputFolder) {
     fixture.layConverter();
-    MainWindow& window = fixture.load();
-    const Controls ui = fixture.controls();
-    ui.saveToFolderOption->setChecked(true);
-    ui.outputFolderEdit->setText(outputFolder);
-    return window;
+    return fixture.loadSavingTo(outputFolder);
 }
 
 QList<ScriptedDialogs::Shown> inputsOf(const ScriptedDialogs& dialogs) {

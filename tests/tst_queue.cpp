@@ -135,11 +135,7 @@ MainWindow& TestQueue::load(WindowFixture& fx, const QString& out, const QByteAr
     if (!settings.isEmpty())
         fx.writeSettingsFile(settings);
     fx.layConverter();
-    MainWindow& window = fx.load();
-    const Controls ui = fx.controls();
-    ui.saveToFolderOption->setChecked(true);
-    ui.outputFolderEdit->setText(out);
-    return window;
+    return fx.loadSavingTo(out);
 }
 
 // Good, broken, protected and skipped files: every row says how its file ended, in the words of

@@ -46,11 +46,7 @@ void TestRunProgress::initTestCase() {
 
 MainWindow& TestRunProgress::load(WindowFixture& fx, const QString& out) {
     fx.layConverter();
-    MainWindow& window = fx.load();
-    const Controls ui = fx.controls();
-    ui.saveToFolderOption->setChecked(true);
-    ui.outputFolderEdit->setText(out);
-    return window;
+    return fx.loadSavingTo(out);
 }
 
 void TestRunProgress::timeLeftReadsAsPeopleSayIt_data() {

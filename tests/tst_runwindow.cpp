@@ -44,11 +44,7 @@ bool converterIsWriting(const QString& folder) {
 // A window that saves into `out` with the real converter beside it.
 MainWindow& loadConvertingInto(WindowFixture& fx, const QString& out) {
     fx.layConverter();
-    MainWindow& window = fx.load();
-    Controls ui = fx.controls();
-    ui.saveToFolderOption->setChecked(true);
-    ui.outputFolderEdit->setText(out);
-    return window;
+    return fx.loadSavingTo(out);
 }
 
 // `count` folders, `width` to a level, each with a PDF-named file only in the last one.

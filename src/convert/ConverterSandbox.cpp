@@ -256,7 +256,6 @@ std::shared_ptr<const ConverterSandbox> ConverterSandbox::prepare(const QString&
                                        (abi >= 3 ? kTruncate : 0) | (abi >= 5 ? kDeviceIoctl : 0);
         sandbox->m_handledNetAccess = abi >= 4 ? kBindTcp | kConnectTcp : 0;
         sandbox->m_scoped = abi >= 6 ? kScopeAbstractSockets | kScopeSignals : 0;
-        sandbox->m_inputAccess = kReadFile;
         const auto allow = [&](const QString& path, unsigned long long access) {
             const int folder = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
             if (folder >= 0)
@@ -304,7 +303,7 @@ __attribute__((no_sanitize("address", "undefined"))) int ConverterSandbox::enter
         // Its input, where the converter opens it again by its /dev/fd name; an input without a
         // place in the file system (a pipe, a memory file) is never refused by Landlock.
         if (input >= 0) {
-            const PathRule rule{m_inputAccess, input};
+            const PathRule rule{kReadFile, input};
             if (::syscall(SYS_landlock_add_rule, ruleset, kLandlockPathRule, &rule, 0) != 0 &&
                 errno != EBADFD)
                 return errno;

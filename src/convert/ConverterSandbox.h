@@ -56,7 +56,6 @@ private:
     unsigned long long m_handledFileAccess = 0;
     unsigned long long m_handledNetAccess = 0;
     unsigned long long m_scoped = 0;
-    unsigned long long m_inputAccess = 0;
     std::vector<Rule> m_rules;
     std::vector<sock_filter> m_filter;
 };

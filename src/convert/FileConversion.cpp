@@ -3,7 +3,6 @@
 #include "base/ReportPlaces.h"
 #include "base/Translations.h"
 #include "convert/ConverterArguments.h"
-#include "convert/ConverterSandbox.h"
 #include "convert/Decryption.h"
 #include "convert/OutputOptions.h"
 #include "convert/PageCount.h"
@@ -427,10 +426,7 @@ void FileConversion::launchConverter() {
             work.errors = std::make_shared<ErrorOutput>();
         setup.standardError = work.errors->descriptor();
         setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
-        if (m_limits.sandbox && !m_sandbox)
-            m_sandbox = ConverterSandbox::prepare(m_converter);
-        if (m_limits.sandbox)
-            setup.sandbox = m_sandbox;
+        setup.sandbox = m_sandbox;
         m_process->start(m_converter, work.arguments, setup);
     });
     if (!m_process->isRunning()) {

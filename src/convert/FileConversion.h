@@ -67,7 +67,7 @@ public:
     ~FileConversion() override;
 
     void setLimits(const ConversionLimits& limits) { m_limits = limits; }
-    // Shared by a run's conversions; prepared here when the limits ask for one and none is given.
+    // Shared by a run's conversions; none: the converter runs unconfined.
     void setSandbox(std::shared_ptr<const ConverterSandbox> sandbox) {
         m_sandbox = std::move(sandbox);
     }

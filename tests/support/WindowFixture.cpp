@@ -93,6 +93,14 @@ MainWindow& WindowFixture::load() {
     return *m_window;
 }
 
+MainWindow& WindowFixture::loadSavingTo(const QString& outputFolder) {
+    MainWindow& loaded = load();
+    const Controls ui = controls();
+    ui.saveToFolderOption->setChecked(true);
+    ui.outputFolderEdit->setText(outputFolder);
+    return loaded;
+}
+
 void WindowFixture::destroy() {
     if (m_window)
         m_window->close();

@@ -71,6 +71,8 @@ public:
     // start-up. A store without "Jobs" gets Jobs=1: one converter at a time, in list order.
     MainWindow& create();
     MainWindow& load();
+    // load(), then "Save results to this folder" chosen with `outputFolder` in its field.
+    MainWindow& loadSavingTo(const QString& outputFolder);
     MainWindow& window() { return *m_window; }
     Controls controls() const { return Controls(*m_window); }
     // Closes and destroys the window, as the program's end does.
