@@ -19,9 +19,11 @@ file(RELATIVE_PATH orvane_link_target "${CMAKE_INSTALL_FULL_BINDIR}"
      "${orvane_private_full}/orvane")
 file(CREATE_LINK "${orvane_link_target}" "${orvane_links}/orvane" SYMBOLIC)
 
-# No libraries of our own lie beside it, so the installed program needs no run path.
-set_target_properties(orvane PROPERTIES INSTALL_RPATH "")
+# It loads the rest of itself from its own folder by the full path, so the installed program
+# needs no run path.
+set_target_properties(orvane orvane_program PROPERTIES INSTALL_RPATH "")
 install(TARGETS orvane RUNTIME DESTINATION "${ORVANE_INSTALL_PRIVATEDIR}")
+install(TARGETS orvane_program LIBRARY DESTINATION "${ORVANE_INSTALL_PRIVATEDIR}/lib")
 install(FILES assets/HAND-M.CUR assets/drag.ico DESTINATION "${ORVANE_INSTALL_PRIVATEDIR}")
 # The converter link is made when installing, since only then is the prefix known (cpack installs
 # with the package's /usr and a DESTDIR). Where the converter lies below that prefix, as in the

@@ -1,4 +1,5 @@
 #include "app/cli/CommandLine.h"
+#include "app/StartArguments.h"
 #include "app/cli/ConvertRequest.h"
 #include "support/FolderTree.h"
 #include "support/PdfMaker.h"
@@ -1254,7 +1255,7 @@ void TestCli::limitsReachTheConverter() {
     QTemporaryDir home;
     QTemporaryDir work;
     const QString program = work.filePath(QStringLiteral("program/orvane"));
-    QVERIFY(copyInto(QStringLiteral(ORVANE_BINARY), program));
+    QVERIFY(copyProgram(QStringLiteral(ORVANE_BINARY), program));
     const QString converter = work.filePath(QStringLiteral("program/pdftops"));
     QVERIFY(makeTextFile(converter, "#!/bin/sh\nexec sleep 1000\n"));
     for (const QString& file : {program, converter})

@@ -660,25 +660,35 @@ void InstallTest::debianPackageDependsOnTheLibrariesTheProgramLoads() {
     const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
     if (readelf.isEmpty() || ldd.isEmpty())
         QSKIP("readelf or ldd is not installed");
-    const QString program = m_private + QStringLiteral("/orvane");
-    const Run dynamic = run(readelf, {QStringLiteral("--dynamic"), program});
-    QCOMPARE(dynamic.exitCode, 0);
-    static const QRegularExpression neededPattern(QStringLiteral(R"(\(NEEDED\).*\[(.+)\])"));
-    QStringList qtLibraries;
-    for (auto it = neededPattern.globalMatch(dynamic.output); it.hasNext();) {
-        const QString library = it.next().captured(1);
-        if (library.startsWith(QStringLiteral("libQt6")))
-            qtLibraries.append(library);
+    QStringList allQtLibraries;
+    QString lddOutput;
+    // The executable, and the rest of the program that it loads.
+    for (const QString& program : {m_private + QStringLiteral("/orvane"),
+                                   m_private + QStringLiteral("/lib/orvane-program.so")}) {
+        const Run dynamic = run(readelf, {QStringLiteral("--dynamic"), program});
+        QCOMPARE(dynamic.exitCode, 0);
+        static const QRegularExpression neededPattern(QStringLiteral(R"(\(NEEDED\).*\[(.+)\])"));
+        QStringList qtLibraries;
+        for (auto it = neededPattern.globalMatch(dynamic.output); it.hasNext();) {
+            const QString library = it.next().captured(1);
+            if (library.startsWith(QStringLiteral("libQt6")))
+                qtLibraries.append(library);
+        }
+        QVERIFY2(qtLibraries.contains(QStringLiteral("libQt6Core.so.6")),
+                 qPrintable(dynamic.output));
+        allQtLibraries.append(qtLibraries);
+        const Run loaded = run(ldd, {program});
+        QCOMPARE(loaded.exitCode, 0);
+        lddOutput += loaded.output;
     }
-    QVERIFY2(qtLibraries.contains(QStringLiteral("libQt6DBus.so.6")), qPrintable(dynamic.output));
-
-    const Run loaded = run(ldd, {program});
-    QCOMPARE(loaded.exitCode, 0);
-    for (const QString& library : std::as_const(qtLibraries)) {
+    QVERIFY2(allQtLibraries.contains(QStringLiteral("libQt6DBus.so.6")),
+             qPrintable(allQtLibraries.join(QLatin1Char(' '))));
+    allQtLibraries.removeDuplicates();
+    for (const QString& library : std::as_const(allQtLibraries)) {
         const QRegularExpression where(QRegularExpression::escape(library) +
                                        QStringLiteral(R"( => (\S+))"));
-        const QString path = where.match(loaded.output).captured(1);
-        QVERIFY2(!path.isEmpty(), qPrintable(library + QStringLiteral(" in\n") + loaded.output));
+        const QString path = where.match(lddOutput).captured(1);
+        QVERIFY2(!path.isEmpty(), qPrintable(library + QStringLiteral(" in\n") + lddOutput));
         // dpkg knows the file under its real name, not through the /lib link or the soname.
         const Run owner = run(QStringLiteral("dpkg"),
                               {QStringLiteral("-S"), QFileInfo(path).canonicalFilePath()});

@@ -18,7 +18,8 @@ QString sourceTree() {
     return QStringLiteral(ORVANE_SOURCE_TREE "/src");
 }
 
-// The layer of a path below src/ ("convert/ResultPath.h"); main.cpp stands above them all. The
+// The layer of a path below src/ ("convert/ResultPath.h"); main.cpp and program.cpp, the entries
+// of the program's two parts, stand above them all. The
 // command line lives in app/cli, beside the window rather than inside it.
 QString folderOf(const QString& relative) {
     if (relative.startsWith(QLatin1String("app/cli/")))
@@ -27,7 +28,7 @@ QString folderOf(const QString& relative) {
 }
 
 qsizetype layerOf(const QString& relative) {
-    if (relative == QLatin1String("main.cpp"))
+    if (relative == QLatin1String("main.cpp") || relative == QLatin1String("program.cpp"))
         return kLayers.size();
     for (qsizetype rank = 0; rank < kLayers.size(); ++rank) {
         if (kLayers.at(rank).contains(folderOf(relative)))
@@ -149,6 +150,7 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal + sandbox;
     QTest::newRow("seccomp.h") << "seccomp.h" << sandbox;
     QTest::newRow("termios.h") << "termios.h" << terminal;
+    QTest::newRow("dlfcn.h") << "dlfcn.h" << QStringList{"app/ProgramModule.cpp"};
     QTest::newRow("sys/inotify.h") << "sys/inotify.h" << QStringList{"app/cli/FolderWatch.cpp"};
 }
 

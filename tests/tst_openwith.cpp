@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/InstanceChannel.h"
+#include "app/StartArguments.h"
 #include "base/Settings.h"
 #include "filelist/FileListView.h"
 #include "support/FolderTree.h"

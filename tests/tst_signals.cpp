@@ -61,7 +61,7 @@ private:
 
 void TestSignals::initTestCase() {
     QVERIFY(m_program.isValid() && m_pdfs.isValid());
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY), program()));
+    QVERIFY(copyProgram(QStringLiteral(ORVANE_BINARY), program()));
     const QString converter = m_program.filePath(QStringLiteral("pdftops"));
     QVERIFY(makeTextFile(converter, kConverter));
     QVERIFY(

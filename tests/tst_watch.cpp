@@ -220,7 +220,7 @@ void TestWatch::initTestCase() {
     QVERIFY(makeRepeatedPdf(sample(QStringLiteral("twenty.pdf")),
                             sample(QStringLiteral("long.pdf")), 1500));
 
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY), program()));
+    QVERIFY(copyProgram(QStringLiteral(ORVANE_BINARY), program()));
     const QByteArray configured = qgetenv("ORVANE_PDFTOPS");
     const QString converter = configured.isEmpty() ? QStringLiteral("/usr/bin/pdftops")
                                                    : QString::fromLocal8Bit(configured);

@@ -5,15 +5,10 @@
 #include "base/QtDialogs.h"
 #include "base/QuitSignals.h"
 #include "base/Translations.h"
-#include "filelist/FileCollector.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
-#include <QUrl>
-
-#include <cstdio>
 
 namespace orvane {
 
@@ -28,53 +23,12 @@ void comeForward(MainWindow& window) {
 
 } // namespace
 
-QStringList pathsFromArguments(const QStringList& arguments, const QString& currentFolder) {
-    QStringList paths;
-    bool optionsEnded = false;
-    for (const QString& argument : arguments) {
-        if (!optionsEnded && argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument.isEmpty() || (!optionsEnded && argument.startsWith(QLatin1Char('-'))))
-            continue;
-        QString path = argument;
-        // Some file managers pass URLs even to a program that asks for paths; only a file URL
-        // of this machine names a file here.
-        static const QRegularExpression url(QStringLiteral("^(file:|[a-z][a-z0-9+.-]*://)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        if (url.match(argument).hasMatch()) {
-            QUrl address(argument);
-            if (address.host() == QLatin1String("localhost"))
-                address.setHost({});
-            if (!address.isLocalFile() || !address.host().isEmpty())
-                continue;
-            path = address.toLocalFile();
-        }
-        paths.append(QDir::cleanPath(QDir(currentFolder).absoluteFilePath(path)));
-    }
-    return paths;
-}
-
-int runApplication(QApplication& app) {
+int runApplication(QApplication& app, const QStringList& opened, InstanceChannel::Turn turn) {
     QApplication::setApplicationName(QStringLiteral("orvane"));
     QApplication::setDesktopFileName(MainWindow::kDesktopFileName);
     installTranslations();
-    const QStringList opened =
-        pathsFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
-    // Told where they were given too: a terminal's user may not see the window that gets them.
-    QStringList missing = opened;
-    LeftOutFiles leftOut;
-    setAsideMissingFiles(missing, leftOut);
-    for (const QString& path : std::as_const(leftOut.missing))
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QCoreApplication::translate(
-                                    "Application", "orvane: %1: does not exist or cannot be "
-                                                   "read; not added")
-                                    .arg(path)));
     InstanceChannel channel(instanceServerPath(QProcessEnvironment::systemEnvironment()));
-    if (channel.handOverOrListen(opened))
-        return 0;
+    channel.listen(std::move(turn));
 
     QtDialogs dialogs;
     ClockRandomSource random;

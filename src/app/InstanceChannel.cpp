@@ -149,37 +149,54 @@ QByteArray InstanceChannel::message(const QStringList& paths) {
     return message + payload;
 }
 
-bool InstanceChannel::handOverOrListen(const QStringList& paths) {
-    // Starts at the same moment (a file manager starting one per file) take turns, so that one of
-    // them listens and the others find it. A lock that cannot be had only costs that: the start
-    // goes on rather than hang.
-    QLockFile lock(m_serverPath + QStringLiteral(".lock"));
-    lock.tryLock(kHandOverTimeoutMs + 1000);
-    switch (socketFile(m_serverPath)) {
+InstanceChannel::Turn::Turn() = default;
+InstanceChannel::Turn::Turn(Turn&&) noexcept = default;
+InstanceChannel::Turn& InstanceChannel::Turn::operator=(Turn&&) noexcept = default;
+InstanceChannel::Turn::~Turn() = default;
+
+InstanceChannel::Turn InstanceChannel::handOver(const QString& serverPath,
+                                                const QStringList& paths) {
+    Turn turn;
+    // A lock that cannot be had only costs the turn: the start goes on rather than hang.
+    turn.lock = std::make_unique<QLockFile>(serverPath + QStringLiteral(".lock"));
+    turn.lock->tryLock(kHandOverTimeoutMs + 1000);
+    switch (socketFile(serverPath)) {
     case SocketFile::Absent:
+        turn.mayListen = true;
         break;
     case SocketFile::Foreign:
-        return false;
+        break;
     case SocketFile::Ours:
-        switch (handOverPaths(m_serverPath, paths)) {
+        switch (handOverPaths(serverPath, paths)) {
         case HandOver::Delivered:
-            return true;
+            turn.delivered = true;
+            break;
         case HandOver::NoAnswer:
             // Alive but silent: it keeps its name (listening would take it over), and this window
             // runs on its own.
-            return false;
+            break;
         case HandOver::NoServer:
             // Left behind by a window that ended without closing it.
-            QLocalServer::removeServer(m_serverPath);
+            QLocalServer::removeServer(serverPath);
+            turn.mayListen = true;
             break;
         }
         break;
     }
-    listen();
+    return turn;
+}
+
+bool InstanceChannel::handOverOrListen(const QStringList& paths) {
+    Turn turn = handOver(m_serverPath, paths);
+    if (turn.delivered)
+        return true;
+    listen(std::move(turn));
     return false;
 }
 
-void InstanceChannel::listen() {
+void InstanceChannel::listen(Turn turn) {
+    if (!turn.mayListen || m_server)
+        return;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnections);

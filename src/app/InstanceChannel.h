@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 
 namespace orvane {
@@ -35,11 +38,31 @@ public:
     static constexpr int kConnectionTimeoutMs = 10000;
     static constexpr int kMaxConnections = 8;
 
+    // A start's turn at the socket. Starts at the same moment (a file manager starting one per
+    // file) take turns, so that one of them listens and the others find it: the turn is held from
+    // the attempt to hand over until this start listens, even across building its window.
+    struct Turn {
+        Turn();
+        Turn(Turn&&) noexcept;
+        Turn& operator=(Turn&&) noexcept;
+        ~Turn();
+
+        // A window listening already took the paths: this start has nothing more to do.
+        bool delivered = false;
+        // No window of this user answers there, and nothing else holds the name.
+        bool mayListen = false;
+        std::unique_ptr<QLockFile> lock;
+    };
+
     explicit InstanceChannel(const QString& serverPath, QObject* parent = nullptr);
     ~InstanceChannel() override;
 
-    // Gives true when a window listening already took `paths` (absolute): this start has nothing
-    // more to do. Otherwise listens itself, when it can, and gives false.
+    // The first half of a start, which needs no window: hands `paths` (absolute) to a window
+    // listening at `serverPath`, or learns that this start is to listen.
+    static Turn handOver(const QString& serverPath, const QStringList& paths);
+    // The second half: listens when the turn allows, then ends the turn.
+    void listen(Turn turn);
+    // Both halves at once: true when a window listening already took `paths`.
     bool handOverOrListen(const QStringList& paths);
     bool isListening() const;
     const QString& serverPath() const { return m_serverPath; }
@@ -52,7 +75,6 @@ signals:
     void filesOpened(const QStringList& paths);
 
 private:
-    void listen();
     void acceptConnections();
 
     QString m_serverPath;

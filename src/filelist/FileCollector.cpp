@@ -89,8 +89,7 @@ QString LeftOutFiles::message() const {
 
 void setAsideMissingFiles(QStringList& paths, LeftOutFiles& leftOut) {
     paths.removeIf([&leftOut](const QString& path) {
-        const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && info.isReadable())
+        if (CanBeAdded(path))
             return false;
         leftOut.missing.append(path);
         return true;

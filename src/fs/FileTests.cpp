@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -235,6 +236,11 @@ bool PathExists(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat status {};
     return !native.isEmpty() && ::stat(native.constData(), &status) == 0;
+}
+
+bool CanBeAdded(const QString& path) {
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) && info.isReadable();
 }
 
 bool IsExistingFile(const QString& path) {

@@ -33,6 +33,10 @@ int GetAttr(const QString& path);
 // True when the path's status can be read: an existing file or folder of any kind.
 bool PathExists(const QString& path);
 
+// True for a path that can be added: it exists (a dangling link too: what it names is told
+// later) and the user may read it.
+bool CanBeAdded(const QString& path);
+
 // True for a regular file (after following links); folders, FIFOs, sockets and devices are not.
 bool IsExistingFile(const QString& path);
 

@@ -77,4 +77,12 @@ bool isGone(pid_t pid) {
     return ::kill(pid, 0) == -1 && errno == ESRCH;
 }
 
+bool copyProgram(const QString& binary, const QString& target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString module = QStringLiteral("lib/orvane-program.so");
+    return QDir().mkpath(folder + QStringLiteral("/lib")) && QFile::copy(binary, target) &&
+           QFile::copy(QFileInfo(binary).absolutePath() + QLatin1Char('/') + module,
+                       folder + QLatin1Char('/') + module);
+}
+
 } // namespace orvane::test

@@ -20,6 +20,9 @@ bool letAnotherProgramEnd();
 int convertersWritingInto(const QString& folder);
 // The files this process holds open in `folder` that have no name there yet.
 int unnamedFilesOpenIn(const QString& folder);
+// Copies the program at `binary` to `target` (a path), with the rest of it that lies beside it,
+// so that the copy runs there with whatever companions the test lays beside it.
+bool copyProgram(const QString& binary, const QString& target);
 // True when no process of that id exists any more, not even as a zombie waiting to be reaped.
 bool isGone(pid_t pid);
 
