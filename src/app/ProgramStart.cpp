@@ -39,7 +39,7 @@ bool handOverToRunningWindow(ProgramStart& start) {
                                     .arg(path)));
     }
     // The window is asked for even when nothing is left to add: it comes forward.
-    start.turn = InstanceChannel::handOver(
+    start.turn = InstanceHandOver::handOver(
         instanceServerPath(QProcessEnvironment::systemEnvironment()), start.opened);
     removeTranslations();
     return start.turn.delivered;

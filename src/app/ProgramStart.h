@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/InstanceChannel.h"
+#include "app/InstanceHandOver.h"
 
 #include <QStringList>
 
 namespace orvane {
 
 // What the program's small first part hands to the part that holds the window and the engine.
-// The first part links only Qt's core and network libraries, so that a later start, which only
+// The first part links only Qt's core library, so that a later start, which only
 // hands its files to the window that runs already, is done before the window's libraries (widgets,
 // poppler, qpdf, D-Bus) would even have loaded.
 struct ProgramStart {
@@ -21,7 +21,7 @@ struct ProgramStart {
     // For the window: the paths it was given (those that cannot be added told on standard error
     // already, and told again in the window), and the turn at the socket, still held.
     QStringList opened;
-    InstanceChannel::Turn turn;
+    InstanceHandOver::Turn turn;
 };
 
 // Decides what this start is. For a window, tries to hand its paths to the window that runs:

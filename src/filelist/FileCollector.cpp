@@ -245,8 +245,12 @@ LeftOutFiles FileCollector::collect(const Request& request, const ReportSink& re
                     continue;
                 QString path;
                 step(126, [&] { path = JoinPath(folder, name); });
+                // The listing found regular files only; what is left to ask is whether a dot-file
+                // is one of the writable ones that are passed by, so only those are looked at
+                // again (10,000 files are then listed about as fast as find lists them).
                 if (step.test(128, [&] {
-                        return IsExistingFile(path) && GetAttr(path) != attr::HiddenArchiveOnly;
+                        return !name.startsWith(QLatin1Char('.')) ||
+                               (IsExistingFile(path) && GetAttr(path) != attr::HiddenArchiveOnly);
                     }))
                     step(128, [&] { add(CollapseBackslashes(path), rootFolder); });
             }

@@ -1,5 +1,6 @@
 #include "filelist/PageReader.h"
 
+#include "base/BackgroundThread.h"
 #include "convert/PageCount.h"
 #include "convert/SourceFile.h"
 
@@ -14,7 +15,8 @@ constexpr int kBatch = 64;
 } // namespace
 
 PageReader::PageReader(FileListModel& model, QObject* parent)
-    : QObject(parent), m_model(model), m_tasks(this) {
+    : QObject(parent), m_model(model), m_tasks(this, &m_pool) {
+    m_pool.setMaxThreadCount(1);
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &PageReader::schedule);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first) { m_cursor = std::min(m_cursor, first); });
@@ -58,6 +60,8 @@ void PageReader::readNextBatch() {
     auto pages = std::make_shared<QList<qint32>>();
     m_tasks.run(
         [paths, pages] {
+            [[maybe_unused]] static thread_local const bool background =
+                (makeThisThreadBackground(), true);
             pages->reserve(paths.size());
             for (const QString& path : paths) {
                 // Opened as a conversion opens it: a named pipe never holds the worker.

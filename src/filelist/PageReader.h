@@ -4,6 +4,7 @@
 #include "filelist/FileListModel.h"
 
 #include <QObject>
+#include <QThreadPool>
 
 namespace orvane {
 
@@ -26,6 +27,9 @@ private:
     void readNextBatch();
 
     FileListModel& m_model;
+    // Its own thread, which gives way to the window and to folder searches: the rows come first.
+    // Declared before the tasks, so it outlives them and waits for a batch still being read.
+    QThreadPool m_pool;
     WorkerTasks m_tasks;
     // Rows above this have all been asked for.
     int m_cursor = 0;

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace orvane {
+
+// Lowers the calling thread's share of the processor (a nice value of 10): work nobody waits for,
+// such as reading page counts, then gives way to the window and to folder searches, yet still
+// goes on when they keep every core busy.
+void makeThisThreadBackground();
+
+} // namespace orvane
