@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -356,7 +357,7 @@ void FormTest::windowLooksAsDesigned() {
     QCOMPARE(ui.outputFolderEdit->parentWidget(), ui.outputFolderGroup);
 
     // The paths first, with most of the width; each file's status and pages beside, all within
-    // the list's designed width.
+    // the list's designed width, also beside the vertical scroll bar that many rows bring.
     QCOMPARE(ui.fileList->model()->columnCount(), 3);
     QCOMPARE(ui.fileList->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("PDF File(s)"));
@@ -367,7 +368,9 @@ void FormTest::windowLooksAsDesigned() {
     int columnsWidth = 0;
     for (int column = 0; column < 3; ++column)
         columnsWidth += ui.fileList->columnWidth(column);
-    QVERIFY(columnsWidth <= ui.fileList->width() - 2 * ui.fileList->frameWidth());
+    QVERIFY(columnsWidth <= ui.fileList->width() - 2 * ui.fileList->frameWidth() -
+                                ui.fileList->style()->pixelMetric(QStyle::PM_ScrollBarExtent,
+                                                                  nullptr, ui.fileList));
     QVERIFY(ui.fileList->columnWidth(0) > columnsWidth / 2);
     QCOMPARE(ui.fileList->toolTip(),
              QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "

@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -60,7 +61,6 @@ constexpr int kSpacing = 8;
 constexpr int kOptionsRowHeight = 405 / 15;
 constexpr int kOptionsButtonWidth = 1800 / 15;
 // The list's columns, within its width.
-constexpr int kPathColumnWidth = 300;
 constexpr int kStatusColumnWidth = 160;
 constexpr int kPagesColumnWidth = 48;
 
@@ -348,8 +348,13 @@ void MainWindow::load() {
         m_runPresenter->setTitle(m_applicationTitle);
     });
     step(132, [&] {
-        // The path keeps most of the list's width; what became of the file and its pages beside.
-        m_fileList->addColumn(tr("PDF File(s)"), kPathColumnWidth);
+        // The path keeps the rest of the list's width beside what became of the file and its pages,
+        // so that all three show whole also once the rows need the vertical scroll bar.
+        const int pathWidth = m_fileList->width() - 2 * m_fileList->frameWidth() -
+                              m_fileList->style()->pixelMetric(QStyle::PM_ScrollBarExtent,
+                                                               nullptr, m_fileList) -
+                              kStatusColumnWidth - kPagesColumnWidth;
+        m_fileList->addColumn(tr("PDF File(s)"), pathWidth);
         m_fileList->addColumn(tr("Status"), kStatusColumnWidth);
         m_fileList->addColumn(tr("Pages"), kPagesColumnWidth);
     });
