@@ -4,12 +4,7 @@
 
 #include <poppler-qt6.h>
 
-#include <cerrno>
 #include <memory>
-#include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvane {
 
@@ -44,45 +39,26 @@ void keepPopplerReady() {
 // in a run of many small files that is most of the count's cost.
 constexpr qint64 kReadWhole = 1 << 20;
 
-// The whole file in one read from its start, whatever the descriptor's position; nothing when it
-// is bigger than kReadWhole, grew meanwhile or cannot be read.
-std::optional<QByteArray> readSmallFile(int descriptor) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || status.st_size > kReadWhole)
-        return std::nullopt;
-    // One byte more than it should hold tells a file that grew.
-    QByteArray data(qsizetype(status.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < data.size()) {
-        const ssize_t read = ::pread(descriptor, data.data() + got, size_t(data.size() - got), got);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        got += read;
-    }
-    if (got != qsizetype(status.st_size))
-        return std::nullopt;
-    data.truncate(got);
-    return data;
-}
-
 PdfFacts readFacts(int descriptor, bool withFirstPage) {
     keepPopplerReady();
     // Through the descriptor the converter read, not the name, which may mean another file by now.
-    // Read by the document for as long as it lives.
     QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {};
+    // The descriptor's position is wherever its last reader left it.
+    if (!file.seek(0))
+        return {};
     std::unique_ptr<Poppler::Document> document;
-    if (const std::optional<QByteArray> data = readSmallFile(descriptor)) {
-        document = Poppler::Document::loadFromData(*data);
-    } else {
-        if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            return {};
-        // The descriptor's position is wherever its last reader left it.
-        if (!file.seek(0))
-            return {};
-        document = Poppler::Document::load(&file);
+    bool readWhole = false;
+    if (file.size() <= kReadWhole) {
+        const QByteArray data = file.read(kReadWhole + 1);
+        // A file that grew meanwhile is read the other way.
+        readWhole = data.size() <= kReadWhole;
+        if (readWhole)
+            document = Poppler::Document::loadFromData(data);
     }
+    if (!readWhole && file.seek(0))
+        document = Poppler::Document::load(&file);
     if (!document || document->isLocked())
         return {};
     PdfFacts facts;
