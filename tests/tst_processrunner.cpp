@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -144,6 +145,8 @@ private slots:
     void poolTellsEndsAndStartFailures_data();
     void poolTellsEndsAndStartFailures();
     void poolCancelsQueuedAndRunningPrograms();
+    void laneKeepsTheTimeLimitAndFinishesFirst_data();
+    void laneKeepsTheTimeLimitAndFinishesFirst();
     void poolHoldKeepsQueuedProgramsWaiting();
     void poolDestructionEndsEverything();
     void poolMakesTheOutputOnItsOwnThread();
@@ -511,6 +514,81 @@ void TestProcessRunner::poolTellsEndsAndStartFailures() {
     QVERIFY(letAnotherProgramEnd());
     QCOMPARE(told.started, started);
     QCOMPARE(told.ended, QList<int>{ended});
+}
+
+void TestProcessRunner::laneKeepsTheTimeLimitAndFinishesFirst_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("no limit") << "exit 0" << 0 << 0 << false << QByteArray();
+    QTest::newRow("ends in time") << "exit 3" << 60000 << 3 << false << QByteArray();
+    QTest::newRow("runs past its limit")
+        << "exec sleep 600" << 200 << 128 + SIGKILL << true << QByteArray();
+    // "@": the program's own name.
+    QTest::newRow("its error output") << "echo \"$0\" >&2; echo second >&2; exit 1" << 60000 << 1
+                                      << false << QByteArray("@\nsecond\n");
+}
+
+// The lane ends a program at its time limit and says so; what follows the end (afterEnd) runs on
+// the lane and is done before the end is told, with what that program, and no other, wrote to its
+// error output. Two are queued, so the second starts before the first one's afterEnd.
+void TestProcessRunner::laneKeepsTheTimeLimitAndFinishesFirst() {
+    QFETCH(QString, script);
+    QFETCH(int, limitMs);
+    QFETCH(int, ended);
+    QFETCH(bool, timedOut);
+    QFETCH(QByteArray, errors);
+    ProcessPool pool(1);
+    QObject receiver;
+    const auto here = std::this_thread::get_id();
+    struct Seen {
+        bool done = false;
+        bool offThread = false;
+        ProgramEnd end;
+        QByteArray errors;
+    };
+    struct Told {
+        int code = 0;
+        bool timedOut = false;
+        bool checkedFirst = false;
+    };
+    std::array<std::shared_ptr<Seen>, 2> seen{std::make_shared<Seen>(), std::make_shared<Seen>()};
+    QList<Told> told;
+    const QStringList names{QStringLiteral("first"), QStringLiteral("second one")};
+    for (size_t index = 0; index < seen.size(); ++index) {
+        const std::shared_ptr<Seen>& each = seen[index];
+        ChildSetup setup;
+        setup.timeLimitMs = limitMs;
+        setup.laneErrorOutput = true;
+        setup.afterEnd = [each, here](const ProgramEnd& end) {
+            each->offThread = std::this_thread::get_id() != here;
+            each->end = end;
+            each->errors = end.errors ? end.errors->read() : QByteArray("none");
+            each->done = true;
+        };
+        pool.submit(
+            kShell, {QStringLiteral("-c"), script, names.at(qsizetype(index))}, setup, &receiver,
+            [] {},
+            [&, each](int code) {
+                told.append({code, pool.endedTimedOut(), each->done});
+            });
+    }
+    QVERIFY(QTest::qWaitFor([&] { return told.size() == 2; }, kPatience));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(told.at(i).code, ended);
+        QCOMPARE(told.at(i).timedOut, timedOut);
+        QVERIFY(told.at(i).checkedFirst);
+        const Seen& each = *seen.at(size_t(i));
+        QVERIFY(each.offThread);
+        QCOMPARE(each.end.exitCode, ended);
+        QCOMPARE(each.end.timedOut, timedOut);
+        QCOMPARE(each.errors, QByteArray(errors).replace('@', names.at(i).toUtf8()));
+        if (timedOut)
+            QVERIFY(each.end.nanoseconds >= qint64(limitMs) * 1000000);
+    }
+    QVERIFY(letAnotherProgramEnd());
 }
 
 // A queued program never starts; a running one gets SIGKILL and is reaped by its lane.

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSizeF>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,14 +34,15 @@ struct FileConversion::Work {
 
     ConversionJob job;
     QString password;
+    QString converter;
+    ConversionLimits limits;
+    std::shared_ptr<const ConverterSandbox> sandbox;
     bool outputEarly = false;
     // Line numbers of this file's branch in the failure report.
     int firstLine = 130;
     // Why the converter itself may have failed, as the file's message says it.
     QString converterReason;
     std::unique_ptr<SourceFile> source;
-    // What its converters wrote to their error output.
-    std::shared_ptr<ErrorOutput> errors;
     QString converterMessage;
     // Shared with the lane that makes its temporary file.
     std::shared_ptr<StagedOutput> staged;
@@ -265,8 +265,24 @@ void prepare(FileConversion::Work& work) {
     stageNext(work);
 }
 
-// What the converter left: put in place when complete, and the next EPS page staged.
-void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
+QString timeLimitProblem(int seconds) {
+    return QCoreApplication::translate("FileConversion",
+                                       "The converter took longer than the time limit of %1 %2.")
+        .arg(seconds)
+        .arg(seconds == 1 ? QCoreApplication::translate("FileConversion", "second")
+                          : QCoreApplication::translate("FileConversion", "seconds"));
+}
+
+// What the converter left: put in place when complete, and the next EPS page staged. Runs on the
+// lane that reaped the converter, so what happened to the result and what is told of the file
+// are one: a converter ended at its time limit never has its output placed.
+void check(FileConversion::Work& work, const ProgramEnd& end) {
+    if (end.timedOut) {
+        work.end(Outcome::NoResult, timeLimitProblem(work.limits.seconds));
+        return;
+    }
+    const int exitCode = end.exitCode;
+    const int memoryMiB = work.limits.memoryMiB;
     Steps step(work.sink(), places::ConvertOneFile);
     const int testLine =
         work.converterReason == translated("ConverterArguments", kWrongPasswordReason) ? 116
@@ -296,8 +312,8 @@ void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
         reason = work.staged->failure();
         return true;
     });
-    if (failed && exitCode >= 0 && work.errors)
-        work.converterMessage = converterMessageFrom(work.errors->read());
+    if (failed && exitCode >= 0 && end.errors)
+        work.converterMessage = converterMessageFrom(end.errors->read());
     if (!failed) {
         work.results.append(work.staged->resultPath());
         // An EPS file holds its one page without a page comment.
@@ -316,6 +332,32 @@ void check(FileConversion::Work& work, int exitCode, int memoryMiB) {
     }
     ++work.epsPage;
     stageNext(work);
+}
+
+// What the file's next converter gets. The work keeps the descriptors: the pool uses them without
+// copies for as long as the work is there, and a stop that drops the work also stops the start.
+ChildSetup converterSetup(const std::shared_ptr<FileConversion::Work>& shared) {
+    FileConversion::Work& work = *shared;
+    ChildSetup setup;
+    if (work.outputEarly) {
+        setup.standardOutput = work.staged->descriptor();
+    } else {
+        // Made by the lane that starts the converter.
+        setup.openOutput = [staged = work.staged.get()] {
+            return staged->createFile() ? staged->descriptor() : -1;
+        };
+    }
+    setup.extraInput = work.source->descriptor();
+    setup.laneErrorOutput = true;
+    setup.memoryLimit = qint64(work.limits.memoryMiB) << 20;
+    setup.sandbox = work.sandbox;
+    setup.timeLimitMs = qint64(std::max(0, work.limits.seconds)) * 1000;
+    setup.owner = shared;
+    setup.afterEnd = [weak = std::weak_ptr<FileConversion::Work>(shared)](const ProgramEnd& end) {
+        if (const std::shared_ptr<FileConversion::Work> held = weak.lock())
+            check(*held, end);
+    };
+    return setup;
 }
 
 } // namespace
@@ -346,12 +388,9 @@ QString converterMessageFrom(const QByteArray& errorOutput) {
 FileConversion::FileConversion(QString converter, ReportSink reports, ProcessPool* pool,
                                QThreadPool* workers, QObject* parent)
     : QObject(parent), m_converter(std::move(converter)), m_reports(std::move(reports)),
-      m_process(new ChildProcess(pool, this)), m_tasks(this, workers),
-      m_timeLimit(new QTimer(this)) {
-    connect(m_process, &ChildProcess::started, this, &FileConversion::startTimeLimit);
+      m_process(new ChildProcess(pool, this)), m_tasks(this, workers) {
+    connect(m_process, &ChildProcess::started, this, &FileConversion::converterRuns);
     connect(m_process, &ChildProcess::ended, this, &FileConversion::converterEnded);
-    m_timeLimit->setSingleShot(true);
-    connect(m_timeLimit, &QTimer::timeout, this, &FileConversion::timeLimitReached);
 }
 
 FileConversion::~FileConversion() {
@@ -369,6 +408,9 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     m_work = std::make_shared<Work>();
     m_work->job = job;
     m_work->password = password;
+    m_work->converter = m_converter;
+    m_work->limits = m_limits;
+    m_work->sandbox = m_sandbox;
     m_work->outputEarly = m_outputEarly;
     // The three branches differ only in their line numbers and in the reason a failure gives.
     const bool asked = job.askPassword;
@@ -376,19 +418,31 @@ void FileConversion::start(const ConversionJob& job, const QString& password) {
     m_work->firstLine = typed ? 110 : asked ? 120 : 130;
     m_work->converterReason =
         translated("ConverterArguments", typed ? kWrongPasswordReason : kNoPasswordReason);
-    // Its converter's place among those of the files started before and after it.
+    // Its converter's place among those of the files started before and after it, filled by the
+    // worker as soon as the file is ready: this thread hears of it again when the converter runs.
     m_process->reserve();
-    runTask(prepare);
-}
-
-void FileConversion::runTask(std::function<void(Work&)> task) {
+    const ChildProcess::Filler fill = m_process->filler();
     const std::shared_ptr<Work> work = m_work;
     const quint64 generation = m_generation;
-    m_tasks.run([work, task = std::move(task)] { task(*work); },
-                [this, generation] {
-                    if (generation == m_generation && m_running)
-                        taskDone();
-                });
+    m_tasks.runOptional(
+        [work, fill] {
+            prepare(*work);
+            if (work->over || !work->reports.isEmpty() || !fill)
+                return true;
+            bool queued = false;
+            Steps step(work->sink(), places::ConvertOneFile);
+            step(work->firstLine + 2, [&] {
+                fill(work->converter, work->arguments, converterSetup(work));
+                queued = true;
+            });
+            if (!queued)
+                work->end(Outcome::NoResult, startProblem(EINVAL + kStartFailureBase));
+            return !queued;
+        },
+        [this, generation] {
+            if (generation == m_generation && m_running)
+                taskDone();
+        });
 }
 
 void FileConversion::taskDone() {
@@ -410,72 +464,33 @@ void FileConversion::taskDone() {
 void FileConversion::launchConverter() {
     Steps step(m_reports, places::ConvertOneFile);
     Work& work = *m_work;
-    step(work.firstLine + 2, [&] {
-        ChildSetup setup;
-        if (work.outputEarly) {
-            setup.standardOutput = work.staged->descriptor();
-        } else {
-            // Made by the lane that starts the converter; shared, so that a stop meanwhile
-            // cannot take it away under the lane.
-            setup.openOutput = [staged = work.staged] {
-                return staged->createFile() ? staged->descriptor() : -1;
-            };
-        }
-        setup.extraInput = work.source->descriptor();
-        if (!work.errors)
-            work.errors = std::make_shared<ErrorOutput>();
-        setup.standardError = work.errors->descriptor();
-        setup.memoryLimit = qint64(m_limits.memoryMiB) << 20;
-        setup.sandbox = m_sandbox;
-        m_process->start(m_converter, work.arguments, setup);
-    });
+    step(work.firstLine + 2,
+         [&] { m_process->start(m_converter, work.arguments, converterSetup(m_work)); });
     if (!m_process->isRunning()) {
         m_work->end(Outcome::NoResult, startProblem(EINVAL + kStartFailureBase));
         taskDone();
     }
 }
 
-void FileConversion::startTimeLimit() {
-    if (!m_running)
-        return;
-    if (m_limits.seconds > 0)
-        m_timeLimit->start(std::chrono::seconds(m_limits.seconds));
-    emit converterStarted();
+void FileConversion::converterRuns() {
+    if (m_running)
+        emit converterStarted();
 }
 
+// The converter's lane has checked its output already: the work says what became of it.
 void FileConversion::converterEnded(int exitCode) {
     if (!m_running)
         return;
-    m_timeLimit->stop();
     if (exitCode >= 0)
         m_converterNanoseconds += m_process->runTime();
-    const bool last = !m_work->job.options.eps || m_work->epsPage + 1 >= m_work->epsPages.size();
-    if (last) {
+    if (m_work->over) {
         m_converterDone = true;
         const QPointer<FileConversion> alive(this);
         emit converterDone();
         if (!alive || !m_running)
             return;
     }
-    runTask([exitCode, memoryMiB = m_limits.memoryMiB](Work& work) {
-        check(work, exitCode, memoryMiB);
-    });
-}
-
-void FileConversion::timeLimitReached() {
-    if (!m_running)
-        return;
-    m_process->kill();
-    m_work.reset();
-    ++m_generation;
-    m_converterDone = true;
-    finish(Outcome::NoResult,
-           QCoreApplication::translate("FileConversion",
-                                       "The converter took longer than the time limit of %1 %2.")
-               .arg(m_limits.seconds)
-               .arg(m_limits.seconds == 1
-                        ? QCoreApplication::translate("FileConversion", "second")
-                        : QCoreApplication::translate("FileConversion", "seconds")));
+    taskDone();
 }
 
 void FileConversion::finish(Outcome outcome, QString reason) {
@@ -490,7 +505,6 @@ void FileConversion::stop() {
     if (!m_running)
         return;
     m_running = false;
-    m_timeLimit->stop();
     m_process->kill();
     m_work.reset();
 }

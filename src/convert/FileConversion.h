@@ -11,7 +11,6 @@
 #include <memory>
 
 class QThreadPool;
-class QTimer;
 
 namespace orvane {
 
@@ -56,8 +55,10 @@ enum class Outcome {
 // The conversion of one PDF file. The converter reads the very file that was opened and checked
 // here and writes into a temporary file made here, which replaces the result only when it is
 // complete. Event-driven: start() returns at once and `finished` follows. The file's own work
-// (opening, decrypting, counting, checking each result) runs on worker threads, the converters
-// in the lanes of a process pool, so the caller's thread never waits for a disk or a big PDF.
+// (opening, decrypting, counting) runs on a worker thread, which queues the converter itself; the
+// converter runs in a lane of a process pool, which keeps its time limit and checks its result
+// once it has ended. So the caller's thread never waits for a disk or a big PDF, and hears of the
+// file only when there is news.
 class FileConversion final : public QObject {
     Q_OBJECT
 public:
@@ -103,13 +104,10 @@ signals:
     void finished(orvane::Outcome outcome, const QString& reason);
 
 private:
-    // Runs `task` on the file's work on a worker thread; what it made is taken up afterwards here.
-    void runTask(std::function<void(Work&)> task);
     void taskDone();
     void launchConverter();
-    void startTimeLimit();
+    void converterRuns();
     void converterEnded(int exitCode);
-    void timeLimitReached();
     // Takes the reason by value: it may live in the work that goes here.
     void finish(Outcome outcome, QString reason);
 
@@ -119,7 +117,6 @@ private:
     std::shared_ptr<const ConverterSandbox> m_sandbox;
     ChildProcess* m_process;
     WorkerTasks m_tasks;
-    QTimer* m_timeLimit;
     bool m_outputEarly = false;
     // Lent to one task at a time; dropped by a stop, while a task may still hold it.
     std::shared_ptr<Work> m_work;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -15,12 +16,14 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -224,7 +227,7 @@ int spawnProgram(std::vector<QByteArray>& encoded, const ChildSetup& child, pid_
 struct PoolRequest {
     quint64 ticket = 0;
     std::vector<QByteArray> command;
-    ChildSetup setup; // descriptors of the pool's own
+    ChildSetup setup; // descriptors of the pool's own, unless setup.owner keeps them
     int failure = 0;  // a start failure known before the start
     bool filled = false;
 };
@@ -236,18 +239,29 @@ void closeDescriptors(const ChildSetup& setup) {
             ::close(descriptor);
 }
 
+bool ownsDescriptors(const ChildSetup& setup) {
+    const std::weak_ptr<const void> none;
+    return !setup.owner.owner_before(none) && !none.owner_before(setup.owner);
+}
+
+// The pool's own copies of a request's descriptors go; kept ones stay their owner's.
+void releaseDescriptors(const PoolRequest& request) {
+    if (ownsDescriptors(request.setup))
+        closeDescriptors(request.setup);
+}
+
 int copyDescriptor(int descriptor) {
     return descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, kFirstHandedDescriptor);
 }
 
-// Waits for the end of a program this process started and takes its status; the status is never
-// guessed: an end that cannot be learned is a failure of its own.
 // Ends a program and whatever it started in its group.
 void killGroup(pid_t pid) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
 }
 
+// Waits for the end of a program this process started and takes its status; the status is never
+// guessed: an end that cannot be learned is a failure of its own.
 int reap(pid_t pid) {
     int status = 0;
     pid_t got = 0;
@@ -256,6 +270,44 @@ int reap(pid_t pid) {
     if (got != pid)
         return (got < 0 ? errno : ECHILD) + kStartFailureBase;
     return exitCodeOf(status);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// How long a program killed at its time limit is given to die before its end is told without it.
+constexpr auto kDyingTime = std::chrono::seconds(1);
+
+// Waits until the program has ended, without taking its status, so that its pid stays its own;
+// false when `deadline` came first. A kernel without pidfd (before 5.3) is asked now and then.
+bool waitForEnd(pid_t pid, int pidfd, std::optional<Clock::time_point> deadline) {
+    if (!deadline) {
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        return true;
+    }
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (pidfd >= 0) {
+            pollfd watched{pidfd, POLLIN, 0};
+            const int ready = ::poll(&watched, 1, int(std::clamp<qint64>(left, 0, 1 << 30)));
+            if (ready > 0)
+                return true;
+            if (ready == 0 && left <= 0)
+                return false;
+            if (ready < 0 && errno != EINTR)
+                return waitForEnd(pid, -1, deadline);
+            continue;
+        }
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return true;
+        if (left <= 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(left, 5)));
+    }
 }
 
 } // namespace
@@ -324,6 +376,11 @@ QByteArray ErrorOutput::read() const {
     return text;
 }
 
+void ErrorOutput::rewind() {
+    if (m_descriptor >= 0)
+        ::lseek(m_descriptor, 0, SEEK_SET);
+}
+
 // ---- ChildProcess ----
 
 ChildProcess::ChildProcess(ProcessPool* pool, QObject* parent) : QObject(parent), m_pool(pool) {}
@@ -341,6 +398,7 @@ void ChildProcess::reserve() {
         [this](int exitCode) {
             m_ticket = 0;
             m_runTime = m_pool ? m_pool->endedRunTime() : 0;
+            m_timedOut = m_pool && m_pool->endedTimedOut();
             emit ended(exitCode);
         });
     m_reserved = true;
@@ -348,11 +406,18 @@ void ChildProcess::reserve() {
 
 void ChildProcess::start(const QString& program, const QStringList& arguments,
                          const ChildSetup& child) {
-    if (!std::exchange(m_reserved, false))
+    // A place filled already (by a Filler) has ended by now, or is given up here.
+    if (!std::exchange(m_reserved, false) || m_ticket == 0)
         reserve();
     m_reserved = false;
     if (m_pool && m_ticket != 0)
         m_pool->fill(m_ticket, program, arguments, child);
+}
+
+ChildProcess::Filler ChildProcess::filler() {
+    if (!m_reserved || !m_pool || m_ticket == 0)
+        return {};
+    return m_pool->filler(m_ticket);
 }
 
 void ChildProcess::kill() {
@@ -366,14 +431,37 @@ void ChildProcess::kill() {
 
 // ---- ProcessPool ----
 
+struct ProcessPool::Told {
+    quint64 ticket = 0;
+    bool ended = false;
+    int code = 0;
+    qint64 nanoseconds = 0;
+    bool timedOut = false;
+};
+
 struct ProcessPool::Private {
     struct Lane {
-        quint64 ticket = 0; // 0: free
+        quint64 ticket = 0; // the program it runs or starts; 0: none
         pid_t pid = 0;      // 0: not running
         bool cancelled = false;
+        quint64 finishing = 0; // an ended program whose afterEnd runs; 0: none
+        bool finishingCancelled = false;
     };
-    // `nanoseconds`: for an end, how long the program ran, from its start to its reaping.
-    using Tell = std::function<void(quint64 ticket, bool ended, int code, qint64 nanoseconds)>;
+    // A program a lane has started, from its start to its end.
+    struct Running {
+        quint64 ticket = 0;
+        pid_t pid = 0;
+        int pidfd = -1;
+        int failure = 0; // a start failure, + kStartFailureBase
+        Clock::time_point bornAt;
+        std::optional<Clock::time_point> deadline;
+        std::function<void(const ProgramEnd&)> afterEnd;
+        std::weak_ptr<const void> owner;
+        bool hasOwner = false;
+        bool ownerGone = false; // not started: what its descriptors belonged to had gone
+        bool unreaped = false;  // timed out and killed, but not dead yet
+        ErrorOutput* errors = nullptr;
+    };
 
     std::mutex mutex;
     std::condition_variable work;     // a request came, the hold ended, or the pool closes
@@ -383,70 +471,196 @@ struct ProcessPool::Private {
     std::vector<bool> laneOver;
     bool held = false;
     bool closing = false;
+    // What the lanes told and the pool's thread has not taken yet; one event takes it all.
+    std::vector<Told> told;
     // Cleared when the pool goes, so a lane that outlives it tells nobody.
-    Tell tell;
+    ProcessPool* owner = nullptr;
+
+    bool nextReady() const { return !held && !queue.empty() && queue.front().filled; }
+    // Under the lock.
+    void tell(const Told& what);
+    // Takes the front request and starts it; called and returns with the lock held.
+    Running launch(std::unique_lock<std::mutex>& lock, size_t index, ErrorOutput* errors);
+    // Waits for the program's end and reaps it; called and returns with the lock held.
+    ProgramEnd awaitEnd(std::unique_lock<std::mutex>& lock, size_t index, Running& running);
+    static void fill(const std::shared_ptr<Private>& d, PoolRequest request);
 
     static void runLane(const std::shared_ptr<Private>& d, size_t index);
 };
 
-// One lane: start the next queued program, wait for its end, tell both, again.
-void ProcessPool::Private::runLane(const std::shared_ptr<Private>& d, size_t index) {
-    std::unique_lock lock(d->mutex);
-    for (;;) {
-        d->work.wait(lock, [&] {
-            return d->closing || (!d->held && !d->queue.empty() && d->queue.front().filled);
-        });
-        if (d->closing)
-            break;
-        PoolRequest request = std::move(d->queue.front());
-        d->queue.pop_front();
-        d->lanes[index] = {request.ticket, 0, false};
-        lock.unlock();
+void ProcessPool::Private::tell(const Told& what) {
+    if (!owner)
+        return;
+    told.push_back(what);
+    if (told.size() == 1)
+        QMetaObject::invokeMethod(owner, &ProcessPool::takeTold, Qt::QueuedConnection);
+}
 
-        // Made here rather than where it was asked for: on a file system that takes its time to
-        // make a file, each lane then waits for its own, as each converter of a shell's loop would.
-        ChildSetup setup = request.setup;
-        int started = request.failure ? request.failure + kStartFailureBase : 0;
-        if (started == 0 && setup.standardOutput < 0 && setup.openOutput) {
-            setup.standardOutput = setup.openOutput();
-            if (setup.standardOutput < 0)
-                started = (errno ? errno : EIO) + kStartFailureBase;
-        }
-        pid_t pid = 0;
-        const auto bornAt = std::chrono::steady_clock::now();
-        if (started == 0)
-            started = spawnProgram(request.command, setup, &pid);
-        closeDescriptors(request.setup);
-        setup = {};
-        request = {};
+ProcessPool::Private::Running ProcessPool::Private::launch(std::unique_lock<std::mutex>& lock,
+                                                           size_t index, ErrorOutput* errors) {
+    PoolRequest request = std::move(queue.front());
+    queue.pop_front();
+    lanes[index].ticket = request.ticket;
+    lanes[index].pid = 0;
+    lanes[index].cancelled = false;
+    lock.unlock();
 
-        lock.lock();
-        Lane& lane = d->lanes[index];
-        if (started != 0) {
-            if (!lane.cancelled && d->tell)
-                d->tell(lane.ticket, true, started, 0);
-        } else {
-            lane.pid = pid;
-            if (lane.cancelled || d->closing)
-                killGroup(pid);
-            else if (d->tell)
-                d->tell(lane.ticket, false, 0, 0);
-            lock.unlock();
-            // Waited for without taking it: until it is reaped here, under the lock, its pid
-            // stays this program's, so a cancel's signal cannot reach another one.
-            siginfo_t info{};
-            while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-            }
+    Running running;
+    running.ticket = request.ticket;
+    running.afterEnd = std::move(request.setup.afterEnd);
+    running.owner = request.setup.owner;
+    running.hasOwner = !ownsDescriptors(request.setup);
+    // The descriptors' owner is held until the program runs; one that went meanwhile was stopped.
+    const std::shared_ptr<const void> holder = request.setup.owner.lock();
+    ChildSetup& setup = request.setup;
+    // What the lane puts in for the start stays its maker's (openOutput's, the lane's).
+    const int ownOutput = setup.standardOutput;
+    const int ownErrors = setup.standardError;
+    int started = request.failure ? request.failure + kStartFailureBase : 0;
+    if (running.hasOwner && !holder) {
+        running.ownerGone = true;
+        started = ECANCELED + kStartFailureBase;
+    }
+    // Made here rather than where it was asked for: on a file system that takes its time to
+    // make a file, each lane then waits for its own, as each converter of a shell's loop would.
+    if (started == 0 && setup.standardOutput < 0 && setup.openOutput) {
+        setup.standardOutput = setup.openOutput();
+        if (setup.standardOutput < 0)
+            started = (errno ? errno : EIO) + kStartFailureBase;
+    }
+    if (setup.laneErrorOutput && errors && setup.standardError < 0) {
+        errors->rewind();
+        setup.standardError = errors->descriptor();
+        running.errors = errors;
+    }
+    running.bornAt = Clock::now();
+    if (setup.timeLimitMs > 0)
+        running.deadline = running.bornAt + std::chrono::milliseconds(setup.timeLimitMs);
+    pid_t pid = 0;
+    if (started == 0)
+        started = spawnProgram(request.command, setup, &pid);
+    setup.standardOutput = ownOutput;
+    setup.standardError = ownErrors;
+    releaseDescriptors(request);
+    if (started == 0 && running.deadline)
+        running.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    request = {};
+
+    lock.lock();
+    Lane& lane = lanes[index];
+    running.failure = started;
+    running.pid = pid;
+    if (started == 0) {
+        lane.pid = pid;
+        if (lane.cancelled || closing)
+            killGroup(pid);
+    }
+    return running;
+}
+
+ProgramEnd ProcessPool::Private::awaitEnd(std::unique_lock<std::mutex>& lock, size_t index,
+                                          Running& running) {
+    ProgramEnd end;
+    end.errors = running.errors;
+    if (running.failure != 0) {
+        end.exitCode = running.failure;
+        return end;
+    }
+    lock.unlock();
+    // Waited for without taking it: until it is reaped here, under the lock, its pid stays this
+    // program's, so a cancel's signal cannot reach another one.
+    if (!waitForEnd(running.pid, running.pidfd, running.deadline)) {
+        // Only this lane reaps it, so the pid is still its own.
+        end.timedOut = true;
+        killGroup(running.pid);
+        // One stuck in the kernel (a hung network file system) may not die soon: its file is told
+        // as timed out all the same, and the lane reaps it once it can.
+        if (!waitForEnd(running.pid, running.pidfd, Clock::now() + kDyingTime)) {
+            running.unreaped = true;
             lock.lock();
-            const int code = reap(pid);
-            lane.pid = 0;
-            if (!lane.cancelled && d->tell)
-                d->tell(lane.ticket, true, code,
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now() - bornAt)
-                            .count());
+            end.exitCode = 128 + SIGKILL;
+            end.nanoseconds =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - running.bornAt)
+                    .count();
+            return end;
         }
-        lane = {};
+    }
+    if (running.pidfd >= 0)
+        ::close(running.pidfd);
+    running.pidfd = -1;
+    lock.lock();
+    end.exitCode = reap(running.pid);
+    end.nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - running.bornAt).count();
+    lanes[index].pid = 0;
+    return end;
+}
+
+// One lane: start the next queued program, wait for its end, start the one after it, then do
+// what follows the first one's end and tell it; again.
+void ProcessPool::Private::runLane(const std::shared_ptr<Private>& d, size_t index) {
+    // Two, since the next program starts before what the last one wrote is read.
+    std::array<std::unique_ptr<ErrorOutput>, 2> errorOutputs;
+    size_t nextErrors = 0;
+    const auto errorsForNext = [&] {
+        std::unique_ptr<ErrorOutput>& errors = errorOutputs[nextErrors++ % errorOutputs.size()];
+        if (!errors)
+            errors = std::make_unique<ErrorOutput>();
+        return errors.get();
+    };
+    const auto tellStarted = [&](const Running& running) {
+        const Lane& lane = d->lanes[index];
+        if (running.failure == 0 && !lane.cancelled)
+            d->tell({running.ticket, false, 0, 0, false});
+    };
+
+    std::unique_lock lock(d->mutex);
+    std::optional<Running> current;
+    for (;;) {
+        if (!current) {
+            d->work.wait(lock, [&] { return d->closing || d->nextReady(); });
+            if (d->closing)
+                break;
+            current = d->launch(lock, index, errorsForNext());
+            tellStarted(*current);
+        }
+        const ProgramEnd end = d->awaitEnd(lock, index, *current);
+        Lane& lane = d->lanes[index];
+        lane.finishing = current->ticket;
+        lane.finishingCancelled = lane.cancelled || current->ownerGone;
+        lane.ticket = 0;
+        lane.cancelled = false;
+        std::optional<Running> next;
+        if (!d->closing && !current->unreaped && d->nextReady())
+            next = d->launch(lock, index, errorsForNext());
+        if (!lane.finishingCancelled && current->afterEnd) {
+            // Held, so what it works on stays while it works; a stop meanwhile only drops it.
+            if (const std::shared_ptr<const void> holder = current->owner.lock();
+                holder || !current->hasOwner) {
+                lock.unlock();
+                current->afterEnd(end);
+                lock.lock();
+            }
+        }
+        if (!lane.finishingCancelled)
+            d->tell({current->ticket, true, end.exitCode, end.nanoseconds, end.timedOut});
+        lane.finishing = 0;
+        lane.finishingCancelled = false;
+        lock.unlock();
+        if (current->unreaped) {
+            waitForEnd(current->pid, -1, std::nullopt);
+            if (current->pidfd >= 0)
+                ::close(current->pidfd);
+            lock.lock();
+            reap(current->pid);
+            lane.pid = 0;
+            lock.unlock();
+        }
+        current.reset(); // what it held may take a moment to let go of
+        lock.lock();
+        if (next)
+            tellStarted(*next);
+        current = std::move(next);
     }
     d->laneOver[index] = true;
     d->laneGone.notify_all();
@@ -456,12 +670,7 @@ ProcessPool::ProcessPool(int lanes, QObject* parent)
     : QObject(parent), m_lanes(std::max(1, lanes)), d(std::make_shared<Private>()) {
     d->lanes.resize(size_t(m_lanes));
     d->laneOver.resize(size_t(m_lanes));
-    d->tell = [this](quint64 ticket, bool ended, int code, qint64 nanoseconds) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket, ended, code, nanoseconds] { deliver(ticket, ended, code, nanoseconds); },
-            Qt::QueuedConnection);
-    };
+    d->owner = this;
     for (size_t index = 0; index < size_t(m_lanes); ++index)
         std::thread(&Private::runLane, d, index).detach();
 }
@@ -470,10 +679,12 @@ ProcessPool::~ProcessPool() {
     std::deque<PoolRequest> queued;
     std::unique_lock lock(d->mutex);
     d->closing = true;
-    d->tell = nullptr;
+    d->owner = nullptr;
+    d->told.clear();
     queued.swap(d->queue);
     for (Private::Lane& lane : d->lanes) {
         lane.cancelled = true;
+        lane.finishingCancelled = true;
         if (lane.pid > 0)
             killGroup(lane.pid);
     }
@@ -484,7 +695,7 @@ ProcessPool::~ProcessPool() {
     });
     lock.unlock();
     for (const PoolRequest& request : queued)
-        closeDescriptors(request.setup);
+        releaseDescriptors(request);
 }
 
 quint64 ProcessPool::submit(const QString& program, const QStringList& arguments,
@@ -505,9 +716,15 @@ quint64 ProcessPool::reserve(QObject* receiver, Started started, Ended ended) {
     return ticket;
 }
 
-void ProcessPool::fill(quint64 ticket, const QString& program, const QStringList& arguments,
-                       const ChildSetup& setup) {
+namespace {
+
+PoolRequest makeRequest(quint64 ticket, const QString& program, const QStringList& arguments,
+                        const ChildSetup& setup) {
     PoolRequest request{ticket, encodeCommand(program, arguments), setup};
+    if (!ownsDescriptors(setup)) {
+        request.filled = true;
+        return request;
+    }
     // Out of descriptors (EMFILE): the start fails with that reason instead of starting a
     // converter that reads nothing.
     for (auto [from, to] : {std::pair{setup.standardInput, &request.setup.standardInput},
@@ -519,17 +736,39 @@ void ProcessPool::fill(quint64 ticket, const QString& program, const QStringList
             request.failure = errno ? errno : EBADF;
     }
     request.filled = true;
+    return request;
+}
+
+} // namespace
+
+void ProcessPool::Private::fill(const std::shared_ptr<Private>& d, PoolRequest request) {
     {
         std::lock_guard lock(d->mutex);
-        const auto place = std::find_if(d->queue.begin(), d->queue.end(),
-                                        [&](const PoolRequest& r) { return r.ticket == ticket; });
-        if (place == d->queue.end()) {
-            closeDescriptors(request.setup);
-            return;
+        const auto place =
+            std::find_if(d->queue.begin(), d->queue.end(),
+                         [&](const PoolRequest& r) { return r.ticket == request.ticket; });
+        if (place != d->queue.end()) {
+            *place = std::move(request);
+            request = {};
         }
-        *place = std::move(request);
+    }
+    if (request.ticket != 0) {
+        releaseDescriptors(request);
+        return;
     }
     d->work.notify_all();
+}
+
+void ProcessPool::fill(quint64 ticket, const QString& program, const QStringList& arguments,
+                       const ChildSetup& setup) {
+    Private::fill(d, makeRequest(ticket, program, arguments, setup));
+}
+
+ChildProcess::Filler ProcessPool::filler(quint64 ticket) const {
+    return [d = d, ticket](const QString& program, const QStringList& arguments,
+                           const ChildSetup& setup) {
+        Private::fill(d, makeRequest(ticket, program, arguments, setup));
+    };
 }
 
 void ProcessPool::cancel(quint64 ticket) {
@@ -546,6 +785,8 @@ void ProcessPool::cancel(quint64 ticket) {
             d->work.notify_all();
         } else {
             for (Private::Lane& lane : d->lanes) {
+                if (lane.finishing == ticket)
+                    lane.finishingCancelled = true;
                 if (lane.ticket != ticket)
                     continue;
                 lane.cancelled = true;
@@ -555,7 +796,7 @@ void ProcessPool::cancel(quint64 ticket) {
             }
         }
     }
-    closeDescriptors(taken.setup);
+    releaseDescriptors(taken);
 }
 
 void ProcessPool::setHeld(bool held) {
@@ -569,20 +810,35 @@ void ProcessPool::setHeld(bool held) {
         d->work.notify_all();
 }
 
-void ProcessPool::deliver(quint64 ticket, bool ended, int code, qint64 nanoseconds) {
-    const auto found = m_receivers.find(ticket);
+void ProcessPool::takeTold() {
+    std::vector<Told> told;
+    {
+        std::lock_guard lock(d->mutex);
+        told.swap(d->told);
+    }
+    const QPointer<ProcessPool> alive(this);
+    for (const Told& each : told) {
+        if (!alive)
+            return;
+        deliver(each);
+    }
+}
+
+void ProcessPool::deliver(const Told& told) {
+    const auto found = m_receivers.find(told.ticket);
     if (found == m_receivers.end())
         return;
     if (!found->second.receiver) {
         m_receivers.erase(found);
         return;
     }
-    if (ended) {
+    if (told.ended) {
         const Ended call = std::move(found->second.ended);
         m_receivers.erase(found);
-        m_endedRunTime = nanoseconds;
+        m_endedRunTime = told.nanoseconds;
+        m_endedTimedOut = told.timedOut;
         if (call)
-            call(code);
+            call(told.code);
     } else if (const Started call = found->second.started) {
         call();
     }

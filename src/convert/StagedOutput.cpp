@@ -125,8 +125,8 @@ bool StagedOutput::createFile() {
     if (unnamedFilesAllowed.load()) {
         m_descriptor = ::openat(m_folderDescriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (m_descriptor >= 0) {
+            // Locked only if it ever gets a temporary name: until then nobody can find it.
             m_unnamed = true;
-            lockAsOurs(m_descriptor);
             return true;
         }
         // File systems without it (FAT, some network ones) get a named one; any other failure
@@ -158,6 +158,7 @@ bool StagedOutput::failToCreate(int error) {
 // Gives the complete unnamed file a temporary name, from which it takes its place as a named one
 // would.
 bool StagedOutput::nameUnnamedFile() {
+    lockAsOurs(m_descriptor);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporaryName = randomTemporaryName();
         if (linkUnnamedTo(m_temporaryName))
@@ -192,12 +193,9 @@ bool StagedOutput::linkUnnamedTo(const QByteArray& name) {
            ::linkat(m_descriptor, "", m_folderDescriptor, name.constData(), AT_EMPTY_PATH) == 0;
 }
 
-std::optional<bool> StagedOutput::placeUnnamedDirectly() {
+std::optional<bool> StagedOutput::placeUnnamedDirectly(const struct stat& ours) {
     if (m_placement == Placement::Replace && m_existingMode >= 0)
         return std::nullopt; // replaced in one step by a rename, from a temporary name
-    struct stat ours {};
-    if (::fstat(m_descriptor, &ours) != 0)
-        return std::nullopt;
     QByteArray placedName;
     QString placedPath = m_resultPath;
     if (m_placement == Placement::Number) {
@@ -364,25 +362,47 @@ void StagedOutput::discard() {
     m_descriptor = -1;
 }
 
+namespace {
+
+constexpr qsizetype kTailLength = 256;
+const QByteArray kPageMarker = QByteArrayLiteral("\n%%Page:");
+
+// Kept from one result to the next: a fresh one each time costs a mapping of its own.
+QByteArray& readBuffer() {
+    thread_local QByteArray buffer(256 << 10, Qt::Uninitialized);
+    return buffer;
+}
+
+bool tailIsComplete(QByteArrayView tail) {
+    const QByteArrayView end = tail.trimmed();
+    return end == "%%EOF" || end.endsWith("\n%%EOF") || end.endsWith("\r%%EOF");
+}
+
+int pagesIn(QByteArrayView text) {
+    int pages = 0;
+    for (qsizetype at = text.indexOf(kPageMarker); at >= 0; at = text.indexOf(kPageMarker, at + 1))
+        ++pages;
+    return pages;
+}
+
+} // namespace
+
 bool StagedOutput::endsComplete(int descriptor) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    char buffer[256];
+    char buffer[kTailLength];
     const off_t start = std::max<off_t>(0, status.st_size - off_t(sizeof buffer));
     const ssize_t got = ::pread(descriptor, buffer, sizeof buffer, start);
     if (got <= 0)
         return false;
-    const QByteArray tail = QByteArray(buffer, got).trimmed();
-    return tail == "%%EOF" || tail.endsWith("\n%%EOF") || tail.endsWith("\r%%EOF");
+    return tailIsComplete(QByteArrayView(buffer, got));
 }
 
 int StagedOutput::countPages(int descriptor) {
-    static const QByteArray marker = QByteArrayLiteral("\n%%Page:");
-    // Kept from one result to the next: a fresh one each time costs a mapping of its own.
-    thread_local QByteArray buffer(256 << 10, Qt::Uninitialized);
+    QByteArray& buffer = readBuffer();
     // The marker may straddle two reads: each read keeps the end of the one before.
-    const qsizetype overlap = marker.size() - 1;
+    const qsizetype overlap = kPageMarker.size() - 1;
     qsizetype kept = 0;
     off_t offset = 0;
     int pages = 0;
@@ -395,11 +415,23 @@ int StagedOutput::countPages(int descriptor) {
             return pages;
         offset += got;
         const QByteArrayView view(buffer.constData(), kept + got);
-        for (qsizetype at = view.indexOf(marker); at >= 0; at = view.indexOf(marker, at + 1))
-            ++pages;
+        pages += pagesIn(view);
         kept = std::min(overlap, view.size());
         std::memmove(buffer.data(), view.data() + view.size() - kept, size_t(kept));
     }
+}
+
+std::optional<std::pair<bool, int>> StagedOutput::readWhole(const struct stat& ours) {
+    QByteArray& buffer = readBuffer();
+    if (!S_ISREG(ours.st_mode) || ours.st_size <= 0 || ours.st_size > buffer.size())
+        return std::nullopt;
+    const ssize_t got = ::pread(m_descriptor, buffer.data(), size_t(ours.st_size), 0);
+    if (got != ssize_t(ours.st_size))
+        return std::nullopt;
+    const QByteArrayView text(buffer.constData(), got);
+    if (!tailIsComplete(text.last(std::min(kTailLength, text.size()))))
+        return std::pair{false, -1};
+    return std::pair{true, pagesIn(text)};
 }
 
 QString StagedOutput::spaceOrCutOff(const QString& what) const {
@@ -415,13 +447,18 @@ QString StagedOutput::spaceOrCutOff(const QString& what) const {
 bool StagedOutput::commit(int expectedPages) {
     if (!isReady())
         return false;
-    bool complete = endsComplete(m_descriptor);
+    struct stat ours {};
+    const bool known = ::fstat(m_descriptor, &ours) == 0;
+    // A small result is read in one call, its end and its pages from the same bytes.
+    const std::optional<std::pair<bool, int>> whole =
+        known ? readWhole(ours) : std::optional<std::pair<bool, int>>();
+    bool complete = whole ? whole->first : endsComplete(m_descriptor);
     if (!complete) {
         fail(spaceOrCutOff(
             QCoreApplication::translate("StagedOutput", "The converter's output was cut off.")));
     } else {
         // Counted once, here: the caller learns the result's pages from this count.
-        m_pages = countPages(m_descriptor);
+        m_pages = whole ? whole->second : countPages(m_descriptor);
         complete = expectedPages < 0 || m_pages == expectedPages;
         if (!complete)
             fail(spaceOrCutOff(
@@ -437,7 +474,8 @@ bool StagedOutput::commit(int expectedPages) {
     if (m_unnamed && m_temporaryName.isEmpty()) {
         // Where no file has to be replaced, the unnamed file takes its name in one step, which
         // fails rather than replace one that appeared meanwhile.
-        const std::optional<bool> placed = placeUnnamedDirectly();
+        const std::optional<bool> placed =
+            known ? placeUnnamedDirectly(ours) : std::optional<bool>();
         if (placed)
             return *placed;
         if (!nameUnnamedFile()) {
@@ -447,9 +485,8 @@ bool StagedOutput::commit(int expectedPages) {
     }
     // The name must still be the file written here before it takes the result's place; rename
     // replaces whatever stands under the result name, a link included, without following it.
-    struct stat ours {};
     struct stat named {};
-    if (::fstat(m_descriptor, &ours) != 0 ||
+    if (!known ||
         ::fstatat(m_folderDescriptor, m_temporaryName.constData(), &named, AT_SYMLINK_NOFOLLOW) !=
             0 ||
         !sameFile(ours, named)) {

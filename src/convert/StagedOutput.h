@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 struct stat;
 
@@ -74,7 +75,10 @@ private:
     bool linkUnnamedTo(const QByteArray& name);
     // Puts the complete unnamed file in place where nothing has to be replaced: true when done,
     // false when it failed, nothing when the way through a temporary name must be taken.
-    std::optional<bool> placeUnnamedDirectly();
+    std::optional<bool> placeUnnamedDirectly(const struct stat& ours);
+    // Whether the result, `ours`, ends complete and its pages, from one read when it is small;
+    // nothing when it is not.
+    std::optional<std::pair<bool, int>> readWhole(const struct stat& ours);
     // Once per folder and process: removes the temporary files of ours that a dead Orvane left.
     void removeStaleTemporaryFiles(const QString& folder);
     // Removes the temporary file when its name is still the file `ours`.

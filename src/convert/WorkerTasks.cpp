@@ -25,8 +25,18 @@ WorkerTasks::~WorkerTasks() {
 }
 
 void WorkerTasks::run(std::function<void()> work, std::function<void()> done) {
+    runOptional(
+        [work = std::move(work)] {
+            work();
+            return true;
+        },
+        std::move(done));
+}
+
+void WorkerTasks::runOptional(std::function<bool()> work, std::function<void()> done) {
     m_pool->start([shared = m_shared, work = std::move(work), done = std::move(done)] {
-        work();
+        if (!work())
+            return;
         std::lock_guard lock(shared->mutex);
         if (shared->owner)
             QMetaObject::invokeMethod(shared->owner, done, Qt::QueuedConnection);

@@ -21,6 +21,9 @@ public:
     // `work` runs on a worker thread; then `done` runs on the owner's thread, if the owner is
     // still there.
     void run(std::function<void()> work, std::function<void()> done);
+    // The same, but `done` follows only when `work` returns true: work that handed its outcome on
+    // by itself wakes nobody here.
+    void runOptional(std::function<bool()> work, std::function<void()> done);
 
 private:
     struct Shared;
