@@ -6,8 +6,7 @@
 int main(int argc, char* argv[]) {
     orvane::settleInheritedState();
     orvane::ProgramStart start{argc, argv};
-    if (orvane::handOverToRunningWindow(start))
-        return 0;
+    orvane::handOverToRunningWindow(start);
     const int code = orvane::runProgram(start);
     // Stopped by a signal: end by it too, after the clean-up, so a calling shell loop stops too.
     if (code > 128 && code < 128 + 65) {

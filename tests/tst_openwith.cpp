@@ -242,6 +242,9 @@ void TestOpenWith::argumentsBecomeAbsolutePaths_data() {
         << QStringList{"--strange", "-x", "a.pdf", ""} << QStringList{here + "/a.pdf"};
     QTest::newRow("after --, everything is a path")
         << QStringList{"--", "-x.pdf", "--"} << QStringList{here + "/-x.pdf", here + "/--"};
+    QTest::newRow("a scheme in capitals is a URL; a name that starts with a digit is none")
+        << QStringList{"HTTPS://example.org/a.pdf", "FILE:///srv/b.pdf", "1a://c.pdf"}
+        << QStringList{"/srv/b.pdf", here + "/1a:/c.pdf"};
     QTest::newRow("names that look odd")
         << QStringList{"a file:b.pdf", "100%.pdf", "#1.pdf"}
         << QStringList{here + "/a file:b.pdf", here + "/100%.pdf", here + "/#1.pdf"};
@@ -279,6 +282,11 @@ void TestOpenWith::socketPathNamesUserAndDisplay_data() {
                                         << "localhost:10.0"
                                         << "<runtime>"
                                         << "localhost_10";
+    QTest::newRow("a dotted host name is no screen") << "<runtime>"
+                                                     << ""
+                                                     << "host.example:0"
+                                                     << "<runtime>"
+                                                     << "host.example_0";
     QTest::newRow("Wayland socket as a path") << "<runtime>"
                                               << "/run/user/1000/wayland-1"
                                               << ""

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cerrno>
@@ -29,10 +28,26 @@ uint currentUserId() {
     return uint(::geteuid());
 }
 
+// "host:0.1" without its screen, ".1": ":0" and ":0.0" are one X server. By hand, since compiling
+// a regular expression would take longer than the rest of a later start's hand-over.
+QString withoutScreen(const QString& display) {
+    const auto digitsBetween = [&display](qsizetype from, qsizetype to) {
+        if (from >= to)
+            return false;
+        for (qsizetype i = from; i < to; ++i)
+            if (!display.at(i).isDigit())
+                return false;
+        return true;
+    };
+    const qsizetype dot = display.lastIndexOf(QLatin1Char('.'));
+    const qsizetype colon = dot < 0 ? -1 : display.lastIndexOf(QLatin1Char(':'), dot);
+    if (colon < 0 || !digitsBetween(colon + 1, dot) || !digitsBetween(dot + 1, display.size()))
+        return display;
+    return display.left(dot);
+}
+
 QString displayPart(QString display) {
-    // ":0" and ":0.0" are one X server.
-    static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
-    display.replace(screen, QStringLiteral("\\1"));
+    display = withoutScreen(display);
     QString part;
     for (const QChar c : std::as_const(display)) {
         const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('-') ||
@@ -193,7 +208,8 @@ HandOver handOverPaths(const QString& serverPath, const QStringList& paths, int 
             return HandOver::NoAnswer;
         const ssize_t read = ::recv(socket.descriptor(), &answer, 1, 0);
         if (read == 1)
-            return answer == InstanceHandOver::kAcknowledged ? HandOver::Delivered : HandOver::NoAnswer;
+            return answer == InstanceHandOver::kAcknowledged ? HandOver::Delivered
+                                                             : HandOver::NoAnswer;
         if (read == 0 || errno != EINTR)
             return HandOver::NoAnswer;
     }

@@ -10,17 +10,18 @@
 #include <QProcessEnvironment>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace orvane {
 
-bool handOverToRunningWindow(ProgramStart& start) {
+void handOverToRunningWindow(ProgramStart& start) {
     if (wantsCommandLine(start.argc, start.argv)) {
         start.mode = ProgramStart::CommandLine;
-        return false;
+        return;
     }
     if (!windowHasDisplay(start.argc, start.argv)) {
         start.mode = ProgramStart::NoDisplay;
-        return false;
+        return;
     }
     start.mode = ProgramStart::Window;
     // Gone before the window's application is built: there is one application at a time.
@@ -41,8 +42,14 @@ bool handOverToRunningWindow(ProgramStart& start) {
     // The window is asked for even when nothing is left to add: it comes forward.
     start.turn = InstanceHandOver::handOver(
         instanceServerPath(QProcessEnvironment::systemEnvironment()), start.opened);
+    if (start.turn.delivered) {
+        // Done: the window has the paths. Ended here, without taking down what the start built,
+        // which would take as long again as the hand-over itself.
+        start.turn = {};
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     removeTranslations();
-    return start.turn.delivered;
 }
 
 } // namespace orvane

@@ -24,9 +24,9 @@ struct ProgramStart {
     InstanceHandOver::Turn turn;
 };
 
-// Decides what this start is. For a window, tries to hand its paths to the window that runs:
-// true when that took them, and nothing is left to do.
-bool handOverToRunningWindow(ProgramStart& start);
+// Decides what this start is. For a window, tries to hand its paths to the window that runs; when
+// that took them, nothing is left to do and the program ends here, with exit code 0.
+void handOverToRunningWindow(ProgramStart& start);
 
 // Loads the rest of the program (lib/orvane-program.so in the executable's folder) and runs it;
 // gives the exit code, 128 + n after signal n.

@@ -1,7 +1,6 @@
 #include "app/StartArguments.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -9,6 +8,33 @@
 #include <string_view>
 
 namespace orvane {
+
+namespace {
+
+// "file:…" or "scheme://…". Not a regular expression: compiling one would be most of the time a
+// later start takes for its paths before it hands them over.
+bool looksLikeUrl(const QString& argument) {
+    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return true;
+    const qsizetype colon = argument.indexOf(QLatin1String("://"));
+    if (colon < 1)
+        return false;
+    const auto isAsciiLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    if (!isAsciiLetter(argument.front()))
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = argument.at(i);
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) &&
+            c != QLatin1Char('+') && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool wantsCommandLine(int argc, const char* const* argv) {
     // Every long option of the command line: given without --convert, each is told that it needs
@@ -80,9 +106,7 @@ QStringList pathsFromArguments(const QStringList& arguments, const QString& curr
         QString path = argument;
         // Some file managers pass URLs even to a program that asks for paths; only a file URL
         // of this machine names a file here.
-        static const QRegularExpression url(QStringLiteral("^(file:|[a-z][a-z0-9+.-]*://)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        if (url.match(argument).hasMatch()) {
+        if (looksLikeUrl(argument)) {
             QUrl address(argument);
             if (address.host() == QLatin1String("localhost"))
                 address.setHost({});

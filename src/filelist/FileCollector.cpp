@@ -16,8 +16,11 @@ namespace orvane {
 namespace {
 
 // How long found paths wait before they go to the list: long enough for few inserts, short
-// enough that rows appear as the tree is searched.
+// enough that rows appear as the tree is searched. The first batch waits longer: a tree of some
+// thousand files is then searched whole first and comes as one insert, one layout and one word to
+// a screen reader, which asks the list again after each.
 constexpr qint64 kBatchIntervalMs = 15;
+constexpr qint64 kFirstBatchMs = 50;
 
 bool isCancelled(const std::atomic<bool>* cancelled) {
     return cancelled && cancelled->load(std::memory_order_relaxed);
@@ -195,13 +198,15 @@ LeftOutFiles FileCollector::collect(const Request& request, const ReportSink& re
     QString batchRoot;
     QElapsedTimer sinceFlush;
     sinceFlush.start();
+    bool flushed = false;
     auto add = [&](const QString& path, const QString& rootFolder) {
         if (!batch.isEmpty() && rootFolder != batchRoot)
             found(std::exchange(batch, {}), batchRoot);
         if (batch.isEmpty())
             batchRoot = rootFolder;
         batch.append(path);
-        if (sinceFlush.elapsed() >= kBatchIntervalMs) {
+        if (sinceFlush.elapsed() >= (flushed ? kBatchIntervalMs : kFirstBatchMs)) {
+            flushed = true;
             found(std::exchange(batch, {}), batchRoot);
             sinceFlush.restart();
         }
