@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace orvane;
 using namespace orvane::test;
 
@@ -87,6 +89,8 @@ private slots:
     void endsAreToldInListOrder();
     void nothingStartsWhileAnEndIsBeingShown();
     void stopEndsEveryConverter();
+    void stopAfterAResultTookItsPlaceTellsItConverted_data();
+    void stopAfterAResultTookItsPlaceTellsItConverted();
     void aQueuedFileStartsWhenItsConverterRuns();
     void aQueuedFileMakesItsTemporaryFileOnlyWhenItRuns();
     void oneAtATimeTheNextFileIsReadyBeforeItsTurn();
@@ -350,6 +354,53 @@ void TestBatchConversion::nothingStartsWhileAnEndIsBeingShown() {
     QVERIFY(waitForEnd(run));
     QCOMPARE(startedDuringTheBox, 0);
     QCOMPARE(run.convertedCount(), 6);
+}
+
+// A Stop that comes once a file's result has taken its place, before the event loop has heard of
+// its end: the file is told as converted, as it is, not as stopped.
+void TestBatchConversion::stopAfterAResultTookItsPlaceTellsItConverted_data() {
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one at a time") << 1;
+    QTest::newRow("two at once") << 2;
+}
+
+void TestBatchConversion::stopAfterAResultTookItsPlaceTellsItConverted() {
+    QFETCH(int, jobs);
+    QTemporaryDir out;
+    QTemporaryDir work;
+    // A valid one-page result of 128 MiB, so that its check takes a while.
+    const QString big = work.filePath(QStringLiteral("big.ps"));
+    QFile result(big);
+    QVERIFY(result.open(QIODevice::WriteOnly));
+    result.write("%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n");
+    const QByteArray block = (QByteArray(1023, '%') + '\n').repeated(1024);
+    for (int i = 0; i < 128; ++i)
+        QVERIFY(result.write(block) == block.size());
+    result.write("showpage\n%%EOF\n");
+    result.close();
+    const QString standIn = work.filePath(QStringLiteral("pdftops"));
+    QVERIFY(makeTextFile(standIn, "#!/bin/sh\nexec cat '" + QFile::encodeName(big) + "'\n"));
+    QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::ExeOwner));
+    const QString placed = out.filePath(QStringLiteral("plain.ps"));
+    BatchConversion run(standIn, {{pdf("plain.pdf"), placed, false}});
+    run.setLimits(kUnconfined);
+    run.setParallelJobs(jobs);
+    Transcript said(run);
+    run.start();
+    QVERIFY(QTest::qWaitFor([] { return !childrenOf(::getpid()).isEmpty(); }, 60000));
+    // The converter runs. Watched from now on without a turn of the event loop, so that the end
+    // waits to be heard of.
+    QElapsedTimer watching;
+    watching.start();
+    while (!QFileInfo::exists(placed) && watching.elapsed() < 60000) {
+    }
+    QVERIFY(QFileInfo::exists(placed));
+    run.stop();
+    QVERIFY(waitForEnd(run));
+    QCOMPARE(entries(out.path()), QStringList{"plain.ps"});
+    QCOMPARE(QFileInfo(placed).size(), QFileInfo(big).size());
+    QCOMPARE(said.events, (QStringList{"start 0", "end 0 0", "finished"}));
+    QCOMPARE(run.convertedCount(), 1);
 }
 
 void TestBatchConversion::stopEndsEveryConverter() {

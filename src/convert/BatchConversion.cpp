@@ -223,11 +223,12 @@ void BatchConversion::conversionEnded(FileConversion* conversion, int index, Out
     result.ended = true;
     result.outcome = outcome;
     result.reason = reason;
-    if (m_oneAtATime) {
+    if (m_oneAtATime && !m_stopped) {
         tellEnded();
         return;
     }
-    // Several at once, each end is told as it comes.
+    // Several at once, each end is told as it comes; so is one that a Stop let end, since
+    // everything before it was told then.
     const QPointer<BatchConversion> alive(this);
     tellFileEnded(index);
     if (alive)
@@ -306,19 +307,25 @@ void BatchConversion::stop() {
     if (!m_running || m_stopped)
         return;
     m_stopped = true;
+    // A file whose result is taking its place already ends as it is, and is told so.
     for (const Active& active : std::exchange(m_active, {})) {
-        active.conversion->stop();
-        active.conversion->deleteLater();
+        if (active.conversion->stopUnlessPlacing())
+            active.conversion->deleteLater();
+        else
+            m_active.append(active);
     }
     // Ended but not yet told (one at a time, behind the file before) counts as done; all else
     // was stopped.
     for (int position = 0; position < total(); ++position) {
-        Result& result = m_results[m_order.at(position)];
-        if (result.done)
+        const int index = m_order.at(position);
+        Result& result = m_results[index];
+        if (result.done ||
+            std::any_of(m_active.cbegin(), m_active.cend(),
+                        [index](const Active& active) { return active.index == index; }))
             continue;
         if (result.ended && m_oneAtATime) {
             const QPointer<BatchConversion> alive(this);
-            if (!tellFileEnded(m_order.at(position)) || !alive)
+            if (!tellFileEnded(index) || !alive)
                 return;
             continue;
         }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 namespace orvane {
@@ -58,6 +59,12 @@ struct FileConversion::Work {
     int skippedPages = 0;
     QStringList results;
     int resultPages = 0;
+    // A Stop and the lane's placing of a result decide, under this lock, which came first: a
+    // result is placed only before the Stop, and a Stop that comes later lets the file end as it
+    // is and be told as what it is.
+    std::mutex placement;
+    bool stopped = false; // by placement
+    bool placing = false; // by placement
     bool over = false;
     Outcome outcome = Outcome::NoResult;
     QString reason;
@@ -307,7 +314,12 @@ void check(FileConversion::Work& work, const ProgramEnd& end) {
         }
         if (exitCode != 0)
             return true;
-        if (work.staged->commit(work.job.options.eps ? -1 : work.expectedPages))
+        const auto mayPlace = [&work] {
+            std::lock_guard lock(work.placement);
+            work.placing = !work.stopped;
+            return work.placing;
+        };
+        if (work.staged->commit(work.job.options.eps ? -1 : work.expectedPages, mayPlace))
             return false;
         reason = work.staged->failure();
         return true;
@@ -329,6 +341,15 @@ void check(FileConversion::Work& work, const ProgramEnd& end) {
                                         .arg(work.epsPages.at(work.epsPage))
                                         .arg(reason));
         return;
+    }
+    {
+        // Stopped while this page took its place: the pages placed so far stay, and no more run.
+        std::lock_guard lock(work.placement);
+        work.placing = false;
+        if (work.stopped) {
+            work.end(Outcome::Stopped);
+            return;
+        }
     }
     ++work.epsPage;
     stageNext(work);
@@ -498,6 +519,17 @@ void FileConversion::finish(Outcome outcome, QString reason) {
     m_process->kill(); // a place it never used
     m_work.reset();
     emit finished(outcome, reason);
+}
+
+bool FileConversion::stopUnlessPlacing() {
+    if (m_running && m_work) {
+        std::lock_guard lock(m_work->placement);
+        m_work->stopped = true;
+        if (m_work->placing)
+            return false;
+    }
+    stop();
+    return true;
 }
 
 void FileConversion::stop() {

@@ -79,6 +79,10 @@ public:
     void start(const ConversionJob& job, const QString& password);
     // Ends the converter and removes its partial output; `finished` is not emitted.
     void stop();
+    // The same, unless a result of the file is already taking its place: then the file goes on
+    // to its end, `finished` tells it as it is, and this gives false. Whichever comes first, a
+    // result is never placed for a file that was stopped.
+    bool stopUnlessPlacing();
     bool isRunning() const { return m_running; }
     // Where the results of the file stand: one path, or one per page for EPS.
     const QStringList& results() const { return m_results; }

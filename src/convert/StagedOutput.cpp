@@ -444,7 +444,7 @@ QString StagedOutput::spaceOrCutOff(const QString& what) const {
     return what;
 }
 
-bool StagedOutput::commit(int expectedPages) {
+bool StagedOutput::commit(int expectedPages, const std::function<bool()>& mayPlace) {
     if (!isReady())
         return false;
     struct stat ours {};
@@ -467,7 +467,7 @@ bool StagedOutput::commit(int expectedPages) {
                     .arg(m_pages)
                     .arg(expectedPages)));
     }
-    if (!complete) {
+    if (!complete || (mayPlace && !mayPlace())) {
         discard();
         return false;
     }

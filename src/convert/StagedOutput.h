@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -50,8 +51,10 @@ public:
 
     // Puts the result in place when it is complete: it ends with the PostScript end-of-file
     // comment and holds `expectedPages` pages (when that is known, >= 0). False otherwise, with
-    // failure() saying why; the temporary file is gone either way.
-    bool commit(int expectedPages);
+    // failure() saying why; the temporary file is gone either way. `mayPlace`, when given, is
+    // asked once the result has passed its checks, right before it takes a name: false leaves it
+    // unplaced, without a failure.
+    bool commit(int expectedPages, const std::function<bool()>& mayPlace = {});
     void discard();
     // The pages of the result, counted by commit(); -1 before.
     int pages() const { return m_pages; }
