@@ -18,8 +18,7 @@ QString sourceTree() {
     return QStringLiteral(ORVANE_SOURCE_TREE "/src");
 }
 
-// The layer of a path below src/ ("convert/ResultPath.h"); main.cpp and program.cpp, the entries
-// of the program's two parts, stand above them all. The
+// The layer of a path below src/ ("convert/ResultPath.h"); main.cpp stands above them all. The
 // command line lives in app/cli, beside the window rather than inside it.
 QString folderOf(const QString& relative) {
     if (relative.startsWith(QLatin1String("app/cli/")))
@@ -28,7 +27,7 @@ QString folderOf(const QString& relative) {
 }
 
 qsizetype layerOf(const QString& relative) {
-    if (relative == QLatin1String("main.cpp") || relative == QLatin1String("program.cpp"))
+    if (relative == QLatin1String("main.cpp"))
         return kLayers.size();
     for (qsizetype rank = 0; rank < kLayers.size(); ++rank) {
         if (kLayers.at(rank).contains(folderOf(relative)))

@@ -7,7 +7,6 @@
 #include "base/Translations.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QProcessEnvironment>
 
 namespace orvane {
