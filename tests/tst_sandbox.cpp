@@ -11,6 +11,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
+#include <linux/sched.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace orvane;
 using namespace orvane::test;
 
@@ -86,6 +96,8 @@ private slots:
     void resultsAreThoseOfTheConverterAlone_data();
     void resultsAreThoseOfTheConverterAlone();
     void withoutLandlockTheConversionGoesOn();
+    void theFilterAnswersEachCall_data();
+    void theFilterAnswersEachCall();
 
 private:
     QString pdf(const QString& name) const { return m_pdfs.filePath(name); }
@@ -238,6 +250,101 @@ void TestSandbox::withoutLandlockTheConversionGoesOn() {
     QVERIFY(runTool(kConverter, {pdf("three.pdf"), direct.filePath(QStringLiteral("three.ps"))}));
     QCOMPARE(contentsOf(out.filePath(QStringLiteral("three.ps"))),
              contentsOf(direct.filePath(QStringLiteral("three.ps"))));
+}
+
+// Each call as the converter would make it, in a child that entered the sandbox.
+void TestSandbox::theFilterAnswersEachCall_data() {
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("expected"); // 0: allowed, else the error number
+    QTest::newRow("socket") << 0 << EACCES;
+    QTest::newRow("socketpair") << 1 << EACCES;
+    QTest::newRow("ptrace") << 2 << EPERM;
+    QTest::newRow("unshare") << 3 << EPERM;
+    QTest::newRow("clone into a new user namespace") << 4 << EPERM;
+    QTest::newRow("io_uring_setup") << 5 << ENOSYS;
+    QTest::newRow("typing into the terminal") << 6 << EPERM;
+    QTest::newRow("clone3") << 7 << ENOSYS;
+    QTest::newRow("keyctl") << 8 << EPERM;
+    QTest::newRow("getpid") << 9 << 0;
+    QTest::newRow("a plain fork") << 10 << 0;
+    QTest::newRow("another ioctl") << 11 << ENOTTY;
+}
+
+void TestSandbox::theFilterAnswersEachCall() {
+    QFETCH(int, call);
+    QFETCH(int, expected);
+    if (!m_kernel.systemCallFilter)
+        QSKIP("this kernel offers no system call filter");
+    const std::shared_ptr<const ConverterSandbox> sandbox = ConverterSandbox::prepare(kConverter);
+    QVERIFY(sandbox->protections().systemCallFilter);
+    int answer[2];
+    QCOMPARE(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(answer[0]);
+        int error = sandbox->enter(-1);
+        if (error == 0) {
+            long result = 0;
+            switch (call) {
+            case 0:
+                result = ::syscall(SYS_socket, AF_INET, SOCK_STREAM, 0);
+                break;
+            case 1: {
+                int pair[2];
+                result = ::syscall(SYS_socketpair, AF_UNIX, SOCK_STREAM, 0, pair);
+                break;
+            }
+            case 2:
+                result = ::syscall(SYS_ptrace, PTRACE_TRACEME, 0, 0, 0);
+                break;
+            case 3:
+                result = ::syscall(SYS_unshare, CLONE_NEWNS);
+                break;
+            case 4:
+                result = ::syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0, 0, 0, 0);
+                break;
+            case 5:
+                result = ::syscall(SYS_io_uring_setup, 1, nullptr);
+                break;
+            case 6: {
+                const char key = 'x';
+                result = ::syscall(SYS_ioctl, answer[1], TIOCSTI, &key);
+                break;
+            }
+            case 7:
+                result = ::syscall(SYS_clone3, nullptr, 0);
+                break;
+            case 8:
+                result = ::syscall(SYS_keyctl, 0, 0, 0, 0, 0);
+                break;
+            case 9:
+                result = ::syscall(SYS_getpid);
+                break;
+            case 10:
+                result = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+                if (result == 0)
+                    ::_exit(0);
+                break;
+            case 11:
+                result = ::syscall(SYS_ioctl, answer[1], TIOCGWINSZ, nullptr);
+                break;
+            }
+            error = result < 0 ? errno : 0;
+        } else {
+            error = -error;
+        }
+        ::write(answer[1], &error, sizeof error);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    int error = 1000;
+    const ssize_t got = ::read(answer[0], &error, sizeof error);
+    ::close(answer[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(got, ssize_t(sizeof error));
+    QCOMPARE(error, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSandbox)

@@ -128,7 +128,9 @@ std::vector<sock_filter> systemCallFilter() {
     scmp_filter_ctx context = ::seccomp_init(SCMP_ACT_ALLOW);
     if (!context)
         return {};
-    bool added = true;
+    // A tree of comparisons, not a chain: the kernel tries the program on every system call
+    // number when it is loaded, once for each converter.
+    bool added = ::seccomp_attr_set(context, SCMP_FLTATR_CTL_OPTIMIZE, 2) == 0;
     const auto deny = [&](int call, int error) {
         added = added && ::seccomp_rule_add(context, SCMP_ACT_ERRNO(uint32_t(error)), call, 0) == 0;
     };
