@@ -1,59 +1,70 @@
-// The entries of the program's two parts, which this file builds twice: the executable's main(),
-// and the entry of the rest, which the executable loads when it has more to do than hand its
-// files to a running window. The executable knows nothing of the window's libraries.
-#include "app/ProgramStart.h"
-
+// The entries of the program's two parts, which this file builds twice. The executable's main()
+// knows nothing of Qt: a later start whose files are plain paths hands them to the running
+// window and is done before any library beyond the C++ runtime has loaded. Everything else is
+// the rest's entry, in the module the executable loads.
 #ifndef ORVANE_PROGRAM_MODULE
 
-#include "base/QuitSignals.h"
-
-#include <cstdio>
+#include "app/ProgramModule.h"
+#include "app/QuickHandOver.h"
 
 int main(int argc, char* argv[]) {
-    orvane::settleInheritedState();
-    orvane::ProgramStart start{argc, argv};
-    orvane::handOverToRunningWindow(start);
-    const int code = orvane::runProgram(start);
-    // Stopped by a signal: end by it too, after the clean-up, so a calling shell loop stops too.
-    if (code > 128 && code < 128 + 65) {
-        std::fflush(nullptr);
-        orvane::endBySignal(code - 128);
-    }
-    return code;
+    if (orvane::handOverQuickly(argc, argv))
+        return 0;
+    return orvane::runProgram(argc, argv);
 }
 
 #else
 
 #include "app/Application.h"
+#include "app/ProgramModule.h"
+#include "app/ProgramStart.h"
 #include "app/cli/CommandLine.h"
+#include "base/QuitSignals.h"
 #include "base/Translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <type_traits>
 
-extern "C" __attribute__((visibility("default"))) int
-orvaneProgramMain(orvane::ProgramStart* start) {
+namespace {
+
+int run(orvane::ProgramStart& start) {
     using orvane::ProgramStart;
-    switch (start->mode) {
+    switch (start.mode) {
     case ProgramStart::CommandLine: {
         // The command line needs no display, so it must not start what would look for one.
-        QCoreApplication app(start->argc, start->argv);
+        QCoreApplication app(start.argc, start.argv);
         return orvane::runCommandLine(app);
     }
     case ProgramStart::NoDisplay: {
         // Without a display, Qt would end in an abort that speaks of plug-ins; the refusal is
         // told in the user's language, which needs no display.
-        QCoreApplication app(start->argc, start->argv);
+        QCoreApplication app(start.argc, start.argv);
         orvane::installTranslations();
         return orvane::refuseWindowWithoutDisplay();
     }
     case ProgramStart::Window:
         break;
     }
-    QApplication app(start->argc, start->argv);
-    return orvane::runApplication(app, start->opened, std::move(start->turn));
+    QApplication app(start.argc, start.argv);
+    return orvane::runApplication(app, start.opened, std::move(start.turn));
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int orvaneProgramMain(int* argc, char** argv) {
+    orvane::settleInheritedState();
+    orvane::ProgramStart start{*argc, argv};
+    orvane::handOverToRunningWindow(start);
+    const int code = run(start);
+    // Stopped by a signal: end by it too, after the clean-up, so a calling shell loop stops too.
+    if (code > 128 && code < 128 + 65) {
+        std::fflush(nullptr);
+        orvane::endBySignal(code - 128);
+    }
+    return code;
 }
 
 static_assert(std::is_same_v<decltype(&orvaneProgramMain), orvane::ProgramEntry>);

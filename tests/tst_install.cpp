@@ -674,8 +674,12 @@ void InstallTest::debianPackageDependsOnTheLibrariesTheProgramLoads() {
             if (library.startsWith(QStringLiteral("libQt6")))
                 qtLibraries.append(library);
         }
-        QVERIFY2(qtLibraries.contains(QStringLiteral("libQt6Core.so.6")),
-                 qPrintable(dynamic.output));
+        // The executable hands a later start's files over before any of Qt loads.
+        if (program.endsWith(QStringLiteral(".so")))
+            QVERIFY2(qtLibraries.contains(QStringLiteral("libQt6Core.so.6")),
+                     qPrintable(dynamic.output));
+        else
+            QVERIFY2(qtLibraries.isEmpty(), qPrintable(dynamic.output));
         allQtLibraries.append(qtLibraries);
         const Run loaded = run(ldd, {program});
         QCOMPARE(loaded.exitCode, 0);

@@ -132,6 +132,7 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
         QStringLiteral("base/QuitSignals.cpp"),        QStringLiteral("fs/FileTests.cpp"),
         QStringLiteral("fs/FolderWalker.cpp"),         QStringLiteral("app/cli/Terminal.cpp"),
         QStringLiteral("app/cli/FolderWatch.cpp"),     QStringLiteral("app/InstanceHandOver.cpp"),
+        QStringLiteral("app/HandOverSocket.cpp"),      QStringLiteral("app/QuickHandOver.cpp"),
         QStringLiteral("convert/ConverterSandbox.cpp")};
     const QStringList terminal{QStringLiteral("app/cli/Terminal.cpp")};
     const QStringList folders{QStringLiteral("fs/FileTests.cpp"),
@@ -149,10 +150,10 @@ void TestLayers::platformCallsStayInTheirFiles_data() {
     QTest::newRow("sys/ioctl.h") << "sys/ioctl.h" << terminal + sandbox;
     QTest::newRow("seccomp.h") << "seccomp.h" << sandbox;
     QTest::newRow("termios.h") << "termios.h" << terminal;
-    QTest::newRow("sys/resource.h") << "sys/resource.h"
-                                    << QStringList{"base/BackgroundThread.cpp",
-                                                   "convert/ProcessRunner.cpp",
-                                                   "convert/ConverterSandbox.cpp"};
+    QTest::newRow("sys/resource.h")
+        << "sys/resource.h"
+        << QStringList{"base/BackgroundThread.cpp", "convert/ProcessRunner.cpp",
+                       "convert/ConverterSandbox.cpp"};
     QTest::newRow("dlfcn.h") << "dlfcn.h" << QStringList{"app/ProgramModule.cpp"};
     QTest::newRow("sys/inotify.h") << "sys/inotify.h" << QStringList{"app/cli/FolderWatch.cpp"};
 }

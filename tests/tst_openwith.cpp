@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/InstanceChannel.h"
+#include "app/QuickHandOver.h"
 #include "app/StartArguments.h"
 #include "base/Settings.h"
 #include "filelist/FileListView.h"
@@ -27,7 +28,9 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <csignal>
 
@@ -116,10 +119,16 @@ void wire(InstanceChannel& channel, MainWindow& window) {
 // and no display of any kind.
 class Program {
 public:
-    Program(const RuntimeFolder& runtime, const QString& home) {
+    // With `display`, DISPLAY names it, though the window still draws off screen.
+    Program(const RuntimeFolder& runtime, const QString& home, const QString& display = {},
+            const QString& binary = QStringLiteral(ORVANE_BINARY))
+        : m_binary(binary) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_SOCKET"));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("HOME"), home);
@@ -139,7 +148,7 @@ public:
     // Without waiting for it to be under way, so that several start at the same moment.
     void launch(const QStringList& arguments = {}, const QString& folder = {}) {
         m_process.setWorkingDirectory(folder);
-        m_process.start(QStringLiteral(ORVANE_BINARY), arguments);
+        m_process.start(m_binary, arguments);
         m_started.start();
     }
     bool start(const QStringList& arguments = {}, const QString& folder = {}) {
@@ -164,9 +173,27 @@ public:
     }
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
 
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
 private:
+    QString m_binary;
     QProcess m_process;
     QElapsedTimer m_started;
+};
+
+// The environment `environment` as the quick start reads it.
+struct Lookup {
+    explicit Lookup(const QProcessEnvironment& environment) {
+        for (const QString& name : environment.keys())
+            values[name.toStdString()] = environment.value(name).toStdString();
+    }
+    EnvironmentLookup function() const {
+        return [this](const char* name) -> const char* {
+            const auto found = values.find(name);
+            return found == values.end() ? nullptr : found->second.c_str();
+        };
+    }
+    std::map<std::string, std::string> values;
 };
 
 QString settingsFileIn(const QString& home) {
@@ -182,6 +209,8 @@ private slots:
 
     void argumentsBecomeAbsolutePaths_data();
     void argumentsBecomeAbsolutePaths();
+    void plainPathsAreThoseOfTheWholeProgram_data();
+    void plainPathsAreThoseOfTheWholeProgram();
     void socketPathNamesUserAndDisplay_data();
     void socketPathNamesUserAndDisplay();
     void longDisplayNamesStayShortAndApart();
@@ -204,6 +233,9 @@ private slots:
     void aStartWaitsForAnotherStillDeciding();
 
     void secondProgramHandsOverAndEnds();
+    void quickStartNeedsNothingButTheExecutable_data();
+    void quickStartNeedsNothingButTheExecutable();
+    void quickStartSendsWhatTheWholeProgramWould();
     void programReplacesAStaleSocketFile();
     void programStartsItsOwnWindowBesideASilentOne();
     void simultaneousStartsLeaveOneWindow();
@@ -254,6 +286,36 @@ void TestOpenWith::argumentsBecomeAbsolutePaths() {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, paths);
     QCOMPARE(pathsFromArguments(arguments, QStringLiteral("/home/ann/docs")), paths);
+}
+
+void TestOpenWith::plainPathsAreThoseOfTheWholeProgram_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("plain"); // the executable makes the path itself
+    QTest::newRow("relative") << "a.pdf" << true;
+    QTest::newRow("below") << "sub/b.pdf" << true;
+    QTest::newRow("absolute") << "/srv/c.pdf" << true;
+    QTest::newRow("trailing separator") << "papers/" << true;
+    QTest::newRow("doubled separators") << "/srv//in///d.pdf" << true;
+    QTest::newRow("dots") << "../x/./c.pdf" << true;
+    QTest::newRow("up to the root") << "../../.." << true;
+    QTest::newRow("the folder itself") << "." << true;
+    QTest::newRow("root") << "/" << true;
+    QTest::newRow("above the root") << "../../../../../x.pdf" << false;
+    QTest::newRow("absolute above the root") << "/../x.pdf" << false;
+    QTest::newRow("a name of dots") << "...pdf" << true;
+    QTest::newRow("spaces and marks") << "a file:b #1 100%.pdf" << true;
+    QTest::newRow("non-ASCII") << QString::fromUtf8("été/naïve.pdf") << true;
+}
+
+void TestOpenWith::plainPathsAreThoseOfTheWholeProgram() {
+    QFETCH(QString, argument);
+    QFETCH(bool, plain);
+    const QString here = QStringLiteral("/home/ann/docs");
+    const std::optional<std::string> made =
+        plainAbsolutePath(argument.toStdString(), here.toStdString());
+    QCOMPARE(made.has_value(), plain);
+    if (made)
+        QCOMPARE(QString::fromStdString(*made), pathsFromArguments({argument}, here).value(0));
 }
 
 void TestOpenWith::socketPathNamesUserAndDisplay_data() {
@@ -338,6 +400,12 @@ void TestOpenWith::socketPathNamesUserAndDisplay() {
         folder == QLatin1String("<runtime>") ? own.path() : QDir::tempPath();
     QCOMPARE(instanceServerPath(environment),
              expectedFolder + QLatin1Char('/') + socketName(displayPart));
+    // The executable's own naming, before Qt: the same name, or none for Qt to find.
+    const Lookup lookup(environment);
+    const std::optional<std::string> plain = plainInstanceServerPath(lookup.function());
+    QCOMPARE(plain.has_value(), folder == QLatin1String("<runtime>"));
+    if (plain)
+        QCOMPARE(QString::fromStdString(*plain), instanceServerPath(environment));
 }
 
 void TestOpenWith::longDisplayNamesStayShortAndApart() {
@@ -741,6 +809,98 @@ void TestOpenWith::secondProgramHandsOverAndEnds() {
     first.signal(SIGTERM);
     QCOMPARE(first.waitForEnd(30000), 128 + SIGTERM);
     QVERIFY(!QFileInfo::exists(runtime.socket()));
+}
+
+// A later start given plain paths hands them over before it would load the rest of the program:
+// a copy of the executable without it still does, and a start that needs the rest (an option, a
+// URL, a path that cannot be added) finds it missing.
+void TestOpenWith::quickStartNeedsNothingButTheExecutable_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("quick");
+    QTest::newRow("relative paths, a folder") << QStringList{"a.pdf", "folder/"} << true;
+    QTest::newRow("dots") << QStringList{"./folder/../a.pdf"} << true;
+    QTest::newRow("nothing: the window comes forward") << QStringList{} << true;
+    QTest::newRow("non-ASCII") << QStringList{QString::fromUtf8("übersicht.pdf")} << true;
+    QTest::newRow("an option") << QStringList{"--strange", "a.pdf"} << false;
+    QTest::newRow("a file URL") << QStringList{"file:///tmp/a.pdf"} << false;
+    QTest::newRow("a missing file, told by the rest") << QStringList{"gone.pdf"} << false;
+}
+
+void TestOpenWith::quickStartNeedsNothingButTheExecutable() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, quick);
+    RuntimeFolder runtime;
+    QTemporaryDir home;
+    FolderTree work;
+    QVERIFY(work.file(QStringLiteral("a.pdf")));
+    QVERIFY(work.file(QStringLiteral("folder/b.pdf")));
+    QVERIFY(work.file(QStringLiteral("übersicht.pdf")));
+    QTemporaryDir alone;
+    const QString executable = alone.filePath(QStringLiteral("orvane"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY), executable));
+
+    const QString display = QStringLiteral(":97");
+    Program window(runtime, home.path(), display);
+    QVERIFY(window.start());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        S_ISSOCK(modeOf(runtime.dir.filePath(socketName(QStringLiteral("_97"))))), 30000);
+    Program later(runtime, home.path(), display, executable);
+    later.setErrorFile(alone.filePath(QStringLiteral("errors")));
+    QVERIFY(later.start(arguments, work.root()));
+    const int code = later.waitForEnd(10000);
+    QFile errors(alone.filePath(QStringLiteral("errors")));
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    const QByteArray said = errors.readAll();
+    if (quick) {
+        QCOMPARE(code, 0);
+        QVERIFY2(said.isEmpty(), said.constData());
+    } else {
+        QCOMPARE(code, 1);
+        QVERIFY2(said.contains("the program is incomplete"), said.constData());
+    }
+    QVERIFY(window.running());
+    window.signal(SIGTERM);
+    QCOMPARE(window.waitForEnd(30000), 128 + SIGTERM);
+}
+
+// What the quick start sends is what the whole program's start would: the same paths, to the same
+// window.
+void TestOpenWith::quickStartSendsWhatTheWholeProgramWould() {
+    RuntimeFolder runtime;
+    FolderTree work;
+    QVERIFY(work.file(QStringLiteral("a.pdf")));
+    QVERIFY(work.file(QStringLiteral("folder/b.pdf")));
+    const QByteArray displayBefore = qgetenv("DISPLAY");
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const QString folderBefore = QDir::currentPath();
+    qputenv("DISPLAY", ":98.0");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QVERIFY(QDir::setCurrent(work.root()));
+    const QString server = instanceServerPath(QProcessEnvironment::systemEnvironment());
+    InstanceChannel channel(server);
+    QVERIFY(!channel.handOverOrListen({}));
+    QSignalSpy opened(&channel, &InstanceChannel::filesOpened);
+    const QList<QByteArray> arguments{"orvane", "a.pdf", "folder/", "./folder/../a.pdf",
+                                      QFile::encodeName(work.path(QStringLiteral("folder/b.pdf")))};
+    std::vector<const char*> argv;
+    for (const QByteArray& argument : arguments)
+        argv.push_back(argument.constData());
+    const bool delivered =
+        onOtherThread([&] { return handOverQuickly(int(argv.size()), argv.data()); });
+    const QStringList expected = pathsFromArguments(
+        {"a.pdf", "folder/", "./folder/../a.pdf", work.path(QStringLiteral("folder/b.pdf"))},
+        work.root());
+    QDir::setCurrent(folderBefore);
+    for (const auto& [name, before] :
+         {std::pair{"DISPLAY", displayBefore}, std::pair{"XDG_RUNTIME_DIR", runtimeBefore}}) {
+        if (before.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, before);
+    }
+    QVERIFY(delivered);
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toStringList(), expected);
 }
 
 void TestOpenWith::programReplacesAStaleSocketFile() {

@@ -1,19 +1,11 @@
 #include "app/InstanceHandOver.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QtEndian>
 
-#include <cerrno>
-#include <cstring>
-
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -76,32 +68,6 @@ SocketFile socketFile(const QString& path) {
                                                                   : SocketFile::Foreign;
 }
 
-// A descriptor closed with its scope.
-class Socket {
-public:
-    Socket() : m_descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int descriptor() const { return m_descriptor; }
-
-    // What is left of `deadline` bounds the next call that would wait; false when it is over.
-    bool waitAtMost(const QDeadlineTimer& deadline) const {
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
-            return false;
-        const timeval limit{time_t(left / 1000), suseconds_t(left % 1000 * 1000)};
-        return ::setsockopt(m_descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
-               ::setsockopt(m_descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
-    }
-
-private:
-    int m_descriptor;
-};
-
 } // namespace
 
 QString instanceServerPath(const QProcessEnvironment& environment) {
@@ -128,10 +94,8 @@ QByteArray InstanceHandOver::message(const QStringList& paths) {
         payload += '\0';
         ++count;
     }
-    QByteArray message(kMagic, kMagicBytes);
-    message.resize(kHeaderBytes);
-    qToBigEndian<quint32>(quint32(payload.size()), message.data() + kMagicBytes);
-    return message + payload;
+    const std::string header = handOverHeader(quint32(payload.size()));
+    return QByteArray(header.data(), qsizetype(header.size())) + payload;
 }
 
 InstanceHandOver::Turn::Turn() = default;
@@ -172,47 +136,9 @@ InstanceHandOver::Turn InstanceHandOver::handOver(const QString& serverPath,
 }
 
 HandOver handOverPaths(const QString& serverPath, const QStringList& paths, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    const QByteArray native = QFile::encodeName(serverPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (native.isEmpty() || size_t(native.size()) >= sizeof address.sun_path)
-        return HandOver::NoServer;
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    const Socket socket;
-    if (socket.descriptor() < 0 || !socket.waitAtMost(deadline))
-        return HandOver::NoAnswer;
-    // A window whose queue of connections is full makes this wait, within the time left.
-    int connected = -1;
-    do
-        connected = ::connect(socket.descriptor(), reinterpret_cast<const sockaddr*>(&address),
-                              sizeof address);
-    while (connected != 0 && errno == EINTR && socket.waitAtMost(deadline));
-    if (connected != 0)
-        return errno == EAGAIN || errno == EINPROGRESS || errno == EINTR ? HandOver::NoAnswer
-                                                                         : HandOver::NoServer;
-    const QByteArray bytes = InstanceHandOver::message(paths);
-    for (qsizetype sent = 0; sent < bytes.size();) {
-        if (!socket.waitAtMost(deadline))
-            return HandOver::NoAnswer;
-        // A window that hangs up early must not end this start by SIGPIPE.
-        const ssize_t written = ::send(socket.descriptor(), bytes.constData() + sent,
-                                       size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (written < 0 && errno != EINTR)
-            return HandOver::NoAnswer;
-        sent += std::max<ssize_t>(written, 0);
-    }
-    char answer = 0;
-    for (;;) {
-        if (!socket.waitAtMost(deadline))
-            return HandOver::NoAnswer;
-        const ssize_t read = ::recv(socket.descriptor(), &answer, 1, 0);
-        if (read == 1)
-            return answer == InstanceHandOver::kAcknowledged ? HandOver::Delivered
-                                                             : HandOver::NoAnswer;
-        if (read == 0 || errno != EINTR)
-            return HandOver::NoAnswer;
-    }
+    const QByteArray message = InstanceHandOver::message(paths);
+    return sendToWindow(QFile::encodeName(serverPath).toStdString(),
+                        std::string_view(message.constData(), size_t(message.size())), timeoutMs);
 }
 
 } // namespace orvane

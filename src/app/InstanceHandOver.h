@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/HandOverSocket.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,23 +18,17 @@ namespace orvane {
 // there is no runtime folder.
 QString instanceServerPath(const QProcessEnvironment& environment);
 
-// The later start's side of the window's socket (InstanceChannel is the window's). It needs
-// nothing but the system's sockets and Qt's core, so a start that only hands over its files loads
-// no more than that.
-//
-// A message: "ORV1", the length of the rest as a big-endian 32-bit number, then each path in
-// UTF-8 followed by a NUL. No paths at all asks only for the window. The window answers a message
-// it took with one byte, kAcknowledged, and drops any other without an answer.
+// The later start's side of the window's socket (InstanceChannel is the window's), for a start
+// that has Qt's core loaded: the message is that of HandOverSocket.h.
 class InstanceHandOver {
 public:
-    static constexpr char kMagic[] = "ORV1";
-    static constexpr qsizetype kMagicBytes = 4;
-    static constexpr qint64 kHeaderBytes = 8;
-    static constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
-    static constexpr qsizetype kMaxPaths = 100000;
-    static constexpr char kAcknowledged = '\x06';
-    // How long a later start waits for the window's answer before it opens its own window.
-    static constexpr int kHandOverTimeoutMs = 2000;
+    static constexpr const char* kMagic = kHandOverMagic;
+    static constexpr qsizetype kMagicBytes = qsizetype(kHandOverMagicBytes);
+    static constexpr qint64 kHeaderBytes = qint64(kHandOverHeaderBytes);
+    static constexpr qint64 kMaxMessageBytes = qint64(kHandOverMaxMessageBytes);
+    static constexpr qsizetype kMaxPaths = qsizetype(kHandOverMaxPaths);
+    static constexpr char kAcknowledged = kHandOverAcknowledged;
+    static constexpr int kHandOverTimeoutMs = orvane::kHandOverTimeoutMs;
 
     // A start's turn at the socket. Starts at the same moment (a file manager starting one per
     // file) take turns, so that one of them listens and the others find it: the turn is held from
@@ -60,11 +56,6 @@ public:
 
 // Sends `paths` to the window listening at `serverPath` and waits for its answer, all within
 // `timeoutMs`.
-enum class HandOver {
-    Delivered,
-    NoServer, // nothing listens there: a socket file left behind is stale
-    NoAnswer, // something listens but did not take the paths in time
-};
 HandOver handOverPaths(const QString& serverPath, const QStringList& paths,
                        int timeoutMs = InstanceHandOver::kHandOverTimeoutMs);
 

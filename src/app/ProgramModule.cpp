@@ -1,4 +1,4 @@
-#include "app/ProgramStart.h"
+#include "app/ProgramModule.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +20,7 @@ std::string programFolder() {
 
 } // namespace
 
-int runProgram(ProgramStart& start) {
+int runProgram(int& argc, char** argv) {
     // Only the program's own folder is searched: a library path of the environment must not
     // choose the code that runs here.
     const std::string module = programFolder() + '/' + kProgramModulePath;
@@ -33,7 +33,7 @@ int runProgram(ProgramStart& start) {
         return 1;
     }
     // Never unloaded: objects of its libraries live until the process ends.
-    return entry(&start);
+    return entry(&argc, argv);
 }
 
 } // namespace orvane

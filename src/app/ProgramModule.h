@@ -1,0 +1,16 @@
+#pragma once
+
+namespace orvane {
+
+// Loads the rest of the program (lib/orvane-program.so in the executable's folder) and runs it
+// with the start's arguments; gives its exit code.
+int runProgram(int& argc, char** argv);
+
+// The rest's entry, which runProgram() calls.
+using ProgramEntry = int (*)(int* argc, char** argv);
+inline constexpr const char* kProgramEntryName = "orvaneProgramMain";
+// Below the executable's folder. In a folder of its own, since a shared library directly in a
+// library folder of the system is taken for one that the dynamic linker's cache should know.
+inline constexpr const char* kProgramModulePath = "lib/orvane-program.so";
+
+} // namespace orvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// A later start in the system's terms alone, before Qt has loaded: a start whose arguments are
+// plain paths that exist, with a window of this user on this display listening, hands them over
+// and is done. Anything out of the ordinary (an option, a URL, a path that cannot be added or
+// climbs above the root, an unusual display or runtime folder, a window that does not answer) is
+// left to the whole program, which decides and tells as it always does.
+
+// The environment as the quick start reads it: a variable's value, or nullptr.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+// The window's socket as instanceServerPath() names it, in the plain cases only: none where that
+// needs Qt to decide.
+std::optional<std::string> plainInstanceServerPath(const EnvironmentLookup& environment);
+
+// The absolute, tidy path `argument` names from `currentFolder`, as the whole program would make
+// it; none where Qt's rules would have to decide.
+std::optional<std::string> plainAbsolutePath(const std::string& argument,
+                                             const std::string& currentFolder);
+
+// True when the running window took this start's paths: nothing is left to do.
+bool handOverQuickly(int argc, const char* const* argv);
+
+} // namespace orvane
