@@ -2,6 +2,7 @@
 #include "convert/BatchConversion.h"
 #include "convert/ConverterArguments.h"
 #include "convert/OutputOptions.h"
+#include "convert/PageCount.h"
 #include "convert/ProcessRunner.h"
 #include "convert/StagedOutput.h"
 #include "support/PdfMaker.h"
@@ -362,6 +363,8 @@ private slots:
     void converterErrorOutputIsBounded();
     void countPages_data();
     void countPages();
+    void pdfPagesCountedQuietly_data();
+    void pdfPagesCountedQuietly();
     void stagedCommit_data();
     void stagedCommit();
     void unnamedUntilComplete();
@@ -1360,6 +1363,44 @@ void TestPdfToPs::countPages() {
     QCOMPARE(StagedOutput::countPages(descriptor), pages);
     QCOMPARE(StagedOutput::countPages(descriptor), pages);
     QCOMPARE(StagedOutput::countPages(-1), -1);
+}
+
+// A count says nothing of a file it cannot read: that is the run's to tell, once, not a line on
+// the error output for each of a folder's broken files.
+void TestPdfToPs::pdfPagesCountedQuietly_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("pages"); // 0 or less: none
+    QByteArray three;
+    QVERIFY(makePdf(m_pdfs.filePath(QStringLiteral("count-three.pdf")), 3));
+    QFile made(m_pdfs.filePath(QStringLiteral("count-three.pdf")));
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    three = made.readAll();
+    QTest::newRow("three pages") << three << 3;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("not a PDF") << QByteArray("%!PS\nshowpage\n") << 0;
+    QTest::newRow("cut in half") << three.left(three.size() / 2) << 0;
+    QByteArray noTable = three;
+    noTable.replace("xref", "xxxx");
+    noTable.replace("trailer", "tttttte");
+    QTest::newRow("no cross-reference table or trailer") << noTable << 0;
+}
+
+void TestPdfToPs::pdfPagesCountedQuietly() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, pages);
+    QTemporaryDir work;
+    QVERIFY(writeFile(work.filePath("x.pdf"), data));
+    const int descriptor = ::open(QFile::encodeName(work.filePath("x.pdf")).constData(), O_RDONLY);
+    QVERIFY(descriptor >= 0);
+    const auto closeIt = qScopeGuard([descriptor] { ::close(descriptor); });
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { said.append(message); });
+    const int counted = pdfPageCount(descriptor);
+    qInstallMessageHandler(before);
+    QCOMPARE(std::max(counted, 0), pages);
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
 }
 
 void TestPdfToPs::stagedCommit_data() {

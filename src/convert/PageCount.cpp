@@ -31,6 +31,11 @@ QByteArray tinyPdf() {
 // Poppler sets up its global state with the first open document and drops it with the last one;
 // one document kept open saves every count that set-up, most of its cost on a small file.
 void keepPopplerReady() {
+    // What poppler says of a broken file is for the converter's run to tell; unsilenced, a
+    // folder of broken files would fill the program's error output a line each.
+    static const bool quiet =
+        (Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()), true);
+    Q_UNUSED(quiet);
     static const QByteArray data = tinyPdf();
     static const std::unique_ptr<Poppler::Document> keeper = Poppler::Document::loadFromData(data);
 }
