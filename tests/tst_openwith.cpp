@@ -374,6 +374,11 @@ void TestOpenWith::socketPathNamesUserAndDisplay_data() {
                                              << ":0"
                                              << "<temp>"
                                              << "_0";
+    QTest::newRow("runtime folder others may write to") << "<shared>"
+                                                        << ""
+                                                        << ":0"
+                                                        << "<shared>"
+                                                        << "_0";
     QTest::newRow("runtime folder not there") << "<runtime>/gone"
                                               << ""
                                               << ":0"
@@ -388,16 +393,20 @@ void TestOpenWith::socketPathNamesUserAndDisplay() {
     QFETCH(QString, folder);
     QFETCH(QString, displayPart);
     RuntimeFolder own;
+    QTemporaryDir shared;
+    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
     QProcessEnvironment environment;
     if (!runtime.isEmpty())
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-                           runtime.replace(QStringLiteral("<runtime>"), own.path()));
+                           runtime.replace(QStringLiteral("<runtime>"), own.path())
+                               .replace(QStringLiteral("<shared>"), shared.path()));
     if (!wayland.isEmpty())
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
     if (!x11.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), x11);
-    const QString expectedFolder =
-        folder == QLatin1String("<runtime>") ? own.path() : QDir::tempPath();
+    const QString expectedFolder = folder == QLatin1String("<runtime>")  ? own.path()
+                                   : folder == QLatin1String("<shared>") ? shared.path()
+                                                                         : QDir::tempPath();
     QCOMPARE(instanceServerPath(environment),
              expectedFolder + QLatin1Char('/') + socketName(displayPart));
     // The executable's own naming, before Qt: the same name, or none for Qt to find.

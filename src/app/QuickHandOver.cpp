@@ -120,8 +120,11 @@ std::optional<std::string> plainInstanceServerPath(const EnvironmentLookup& envi
     if (runtime.size() < 2 || runtime.front() != '/' || runtime.back() == '/' ||
         runtime.find("//") != std::string_view::npos)
         return std::nullopt;
+    // Only a folder of this user's that no one else may write to: the paths go to whoever
+    // listens there.
     struct stat status {};
-    if (::stat(std::string(runtime).c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (::stat(std::string(runtime).c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return std::nullopt;
     return std::string(runtime) + "/orvane-" + std::to_string(::geteuid()) + '-' + part + ".socket";
 }
