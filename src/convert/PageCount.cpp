@@ -1,5 +1,7 @@
 #include "convert/PageCount.h"
 
+#include "convert/SourceFile.h"
+
 #include <QFile>
 
 #include <poppler-qt6.h>
@@ -40,30 +42,27 @@ void keepPopplerReady() {
     static const std::unique_ptr<Poppler::Document> keeper = Poppler::Document::loadFromData(data);
 }
 
-// A small file is read whole, in one call, rather than piece by piece as poppler asks for it:
-// in a run of many small files that is most of the count's cost.
+// A small file is read whole, in one call from its start, rather than piece by piece as poppler
+// asks for it: in a run of many small files that is most of the count's cost.
 constexpr qint64 kReadWhole = 1 << 20;
 
 PdfFacts readFacts(int descriptor, bool withFirstPage) {
     keepPopplerReady();
     // Through the descriptor the converter read, not the name, which may mean another file by now.
+    const std::optional<QByteArray> head = readFromStart(descriptor, kReadWhole + 1);
+    if (!head)
+        return {};
+    // Read by poppler as long as the document lives.
     QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return {};
-    // The descriptor's position is wherever its last reader left it.
-    if (!file.seek(0))
-        return {};
     std::unique_ptr<Poppler::Document> document;
-    bool readWhole = false;
-    if (file.size() <= kReadWhole) {
-        const QByteArray data = file.read(kReadWhole + 1);
-        // A file that grew meanwhile is read the other way.
-        readWhole = data.size() <= kReadWhole;
-        if (readWhole)
-            document = Poppler::Document::loadFromData(data);
-    }
-    if (!readWhole && file.seek(0))
+    if (head->size() <= kReadWhole) {
+        document = Poppler::Document::loadFromData(*head);
+    } else {
+        if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
+            !file.seek(0))
+            return {};
         document = Poppler::Document::load(&file);
+    }
     if (!document || document->isLocked())
         return {};
     PdfFacts facts;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -82,6 +83,33 @@ bool SourceFile::isSameFileAs(const QString& path) const {
     return isOpen() && ::fstat(m_descriptor, &ours) == 0 &&
            ::stat(QFile::encodeName(path).constData(), &other) == 0 &&
            ours.st_dev == other.st_dev && ours.st_ino == other.st_ino;
+}
+
+std::optional<QByteArray> readFromStart(int descriptor, qint64 limit) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        return std::nullopt;
+    // Room for one byte more than the file has, so that one that grew shows as longer.
+    QByteArray bytes(std::clamp<qint64>(status.st_size + 1, 1, limit), Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= limit)
+                break;
+            bytes.resize(std::min(limit, got * 2));
+        }
+        const ssize_t read =
+            ::pread(descriptor, bytes.data() + got, size_t(bytes.size() - got), got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        got += read;
+    }
+    bytes.truncate(got);
+    return bytes;
 }
 
 } // namespace orvane

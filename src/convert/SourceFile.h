@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace orvane {
 
@@ -33,5 +36,9 @@ private:
     qint64 m_modified = 0;
     QString m_failure;
 };
+
+// Up to `limit` bytes from the start of the file behind `descriptor`, read without moving its
+// offset; none when it cannot be read.
+std::optional<QByteArray> readFromStart(int descriptor, qint64 limit);
 
 } // namespace orvane
