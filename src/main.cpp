@@ -8,9 +8,10 @@
 #include "app/QuickHandOver.h"
 
 int main(int argc, char* argv[]) {
-    if (orvane::handOverQuickly(argc, argv))
+    const std::optional<orvane::HandOver> quick = orvane::handOverQuickly(argc, argv);
+    if (quick == orvane::HandOver::Delivered)
         return 0;
-    return orvane::runProgram(argc, argv);
+    return orvane::runProgram(argc, argv, quick == orvane::HandOver::NoAnswer);
 }
 
 #else
@@ -54,9 +55,11 @@ int run(orvane::ProgramStart& start) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int orvaneProgramMain(int* argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int orvaneProgramMain(int* argc, char** argv,
+                                                                        bool windowSilent) {
     orvane::settleInheritedState();
     orvane::ProgramStart start{*argc, argv};
+    start.windowSilent = windowSilent;
     orvane::handOverToRunningWindow(start);
     const int code = run(start);
     // Stopped by a signal: end by it too, after the clean-up, so a calling shell loop stops too.

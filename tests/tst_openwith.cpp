@@ -237,6 +237,7 @@ private slots:
     void quickStartNeedsNothingButTheExecutable();
     void quickStartSendsWhatTheWholeProgramWould();
     void programReplacesAStaleSocketFile();
+    void programStartsItsOwnWindowBesideASilentOne_data();
     void programStartsItsOwnWindowBesideASilentOne();
     void simultaneousStartsLeaveOneWindow();
 
@@ -894,8 +895,8 @@ void TestOpenWith::quickStartSendsWhatTheWholeProgramWould() {
     std::vector<const char*> argv;
     for (const QByteArray& argument : arguments)
         argv.push_back(argument.constData());
-    const bool delivered =
-        onOtherThread([&] { return handOverQuickly(int(argv.size()), argv.data()); });
+    const bool delivered = onOtherThread(
+        [&] { return handOverQuickly(int(argv.size()), argv.data()) == HandOver::Delivered; });
     const QStringList expected = pathsFromArguments(
         {"a.pdf", "folder/", "./folder/../a.pdf", work.path(QStringLiteral("folder/b.pdf"))},
         work.root());
@@ -935,12 +936,23 @@ void TestOpenWith::programReplacesAStaleSocketFile() {
 
 // A listener that never answers: the program opens its own window within the hand-over's time
 // and the start-up's, instead of hanging or ending.
+void TestOpenWith::programStartsItsOwnWindowBesideASilentOne_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("displayPart");
+    QTest::newRow("no display: the whole program asks") << QString() << "none";
+    // The executable asks first, and the whole program does not ask again.
+    QTest::newRow("a display: the executable asks") << ":96"
+                                                    << "_96";
+}
+
 void TestOpenWith::programStartsItsOwnWindowBesideASilentOne() {
+    QFETCH(QString, display);
+    QFETCH(QString, displayPart);
     RuntimeFolder runtime;
     QTemporaryDir home;
     QLocalServer silent;
-    QVERIFY(silent.listen(runtime.socket()));
-    Program program(runtime, home.path());
+    QVERIFY(silent.listen(runtime.dir.filePath(socketName(displayPart))));
+    Program program(runtime, home.path(), display);
     QVERIFY(program.start({pdf("plain.pdf")}));
     // The window's start-up records the sample files in the settings file.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(settingsFileIn(home.path())), 10000);

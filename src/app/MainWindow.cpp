@@ -350,10 +350,10 @@ void MainWindow::load() {
     step(132, [&] {
         // The path keeps the rest of the list's width beside what became of the file and its pages,
         // so that all three show whole also once the rows need the vertical scroll bar.
-        const int pathWidth = m_fileList->width() - 2 * m_fileList->frameWidth() -
-                              m_fileList->style()->pixelMetric(QStyle::PM_ScrollBarExtent,
-                                                               nullptr, m_fileList) -
-                              kStatusColumnWidth - kPagesColumnWidth;
+        const int pathWidth =
+            m_fileList->width() - 2 * m_fileList->frameWidth() -
+            m_fileList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_fileList) -
+            kStatusColumnWidth - kPagesColumnWidth;
         m_fileList->addColumn(tr("PDF File(s)"), pathWidth);
         m_fileList->addColumn(tr("Status"), kStatusColumnWidth);
         m_fileList->addColumn(tr("Pages"), kPagesColumnWidth);

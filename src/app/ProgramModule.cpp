@@ -20,7 +20,7 @@ std::string programFolder() {
 
 } // namespace
 
-int runProgram(int& argc, char** argv) {
+int runProgram(int& argc, char** argv, bool windowSilent) {
     // Only the program's own folder is searched: a library path of the environment must not
     // choose the code that runs here.
     const std::string module = programFolder() + '/' + kProgramModulePath;
@@ -33,7 +33,7 @@ int runProgram(int& argc, char** argv) {
         return 1;
     }
     // Never unloaded: objects of its libraries live until the process ends.
-    return entry(&argc, argv);
+    return entry(&argc, argv, windowSilent);
 }
 
 } // namespace orvane

@@ -39,6 +39,10 @@ void handOverToRunningWindow(ProgramStart& start) {
                                                    "read; not added")
                                     .arg(path)));
     }
+    if (start.windowSilent) {
+        removeTranslations();
+        return;
+    }
     // The window is asked for even when nothing is left to add: it comes forward.
     start.turn = InstanceHandOver::handOver(
         instanceServerPath(QProcessEnvironment::systemEnvironment()), start.opened);

@@ -16,6 +16,9 @@ struct ProgramStart {
     int& argc;
     char** argv;
     Mode mode = Window;
+    // A window listening for this user and display did not answer the executable's own
+    // hand-over: it is not asked again, and this start runs a window of its own beside it.
+    bool windowSilent = false;
     // For the window: the paths it was given (those that cannot be added told on standard error
     // already, and told again in the window), and the turn at the socket, still held.
     QStringList opened;

@@ -166,21 +166,21 @@ std::optional<std::string> plainAbsolutePath(const std::string& argument,
     return path.empty() ? std::string("/") : path;
 }
 
-bool handOverQuickly(int argc, const char* const* argv) {
+std::optional<HandOver> handOverQuickly(int argc, const char* const* argv) {
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("WAYLAND_SOCKET"))
-        return false;
+        return std::nullopt;
     const std::optional<std::string> server = plainInstanceServerPath(std::getenv);
     if (!server)
-        return false;
+        return std::nullopt;
     // In a folder anyone may write to, a file of that name could be someone else's trap.
     struct stat socketStatus {};
     if (::lstat(server->c_str(), &socketStatus) != 0 || !S_ISSOCK(socketStatus.st_mode) ||
         socketStatus.st_uid != ::geteuid())
-        return false;
+        return std::nullopt;
 
     std::string folder;
     std::string payload;
@@ -189,21 +189,21 @@ bool handOverQuickly(int argc, const char* const* argv) {
         const std::string argument(argv[i] ? argv[i] : "");
         if (argument.empty() || argument.front() == '-' || looksLikeUrl(argument) ||
             !isUtf8(argument))
-            return false;
+            return std::nullopt;
         if (argument.front() != '/' && folder.empty())
             folder = currentFolder();
         const std::optional<std::string> path = plainAbsolutePath(argument, folder);
         // One that cannot be added is told by the whole program, in the user's language.
         if (!path || ::access(path->c_str(), R_OK) != 0)
-            return false;
+            return std::nullopt;
         payload += *path;
         payload += '\0';
         if (++count > kHandOverMaxPaths ||
             kHandOverHeaderBytes + payload.size() > kHandOverMaxMessageBytes)
-            return false;
+            return std::nullopt;
     }
     const std::string message = handOverHeader(std::uint32_t(payload.size())) + payload;
-    return sendToWindow(*server, message, kHandOverTimeoutMs) == HandOver::Delivered;
+    return sendToWindow(*server, message, kHandOverTimeoutMs);
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/HandOverSocket.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +26,8 @@ std::optional<std::string> plainInstanceServerPath(const EnvironmentLookup& envi
 std::optional<std::string> plainAbsolutePath(const std::string& argument,
                                              const std::string& currentFolder);
 
-// True when the running window took this start's paths: nothing is left to do.
-bool handOverQuickly(int argc, const char* const* argv);
+// What became of the attempt: Delivered when the running window took this start's paths and
+// nothing is left to do; none when the start was left to the whole program untried.
+std::optional<HandOver> handOverQuickly(int argc, const char* const* argv);
 
 } // namespace orvane
