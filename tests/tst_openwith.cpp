@@ -239,6 +239,7 @@ private slots:
     void programReplacesAStaleSocketFile();
     void programStartsItsOwnWindowBesideASilentOne_data();
     void programStartsItsOwnWindowBesideASilentOne();
+    void simultaneousStartsLeaveOneWindow_data();
     void simultaneousStartsLeaveOneWindow();
 
     void desktopEntryOpensPdfFiles();
@@ -965,12 +966,23 @@ void TestOpenWith::programStartsItsOwnWindowBesideASilentOne() {
 
 // Starts at nearly the same moment (a file manager starting one per file) end with one window
 // that has the name; the others hand over to it.
+void TestOpenWith::simultaneousStartsLeaveOneWindow_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("displayPart");
+    QTest::newRow("no display") << QString() << "none";
+    // Each executable also tries its own hand-over first.
+    QTest::newRow("a display") << ":95"
+                               << "_95";
+}
+
 void TestOpenWith::simultaneousStartsLeaveOneWindow() {
+    QFETCH(QString, display);
+    QFETCH(QString, displayPart);
     RuntimeFolder runtime;
     QTemporaryDir home;
     std::vector<std::unique_ptr<Program>> programs;
     for (int i = 0; i < 4; ++i) {
-        programs.push_back(std::make_unique<Program>(runtime, home.path()));
+        programs.push_back(std::make_unique<Program>(runtime, home.path(), display));
         programs.back()->launch({pdf("plain.pdf")});
     }
     for (const auto& program : programs)
@@ -984,7 +996,7 @@ void TestOpenWith::simultaneousStartsLeaveOneWindow() {
         if (!program->running())
             QCOMPARE(program->waitForEnd(0), 0);
     }
-    QCOMPARE(handOverPaths(runtime.socket(), {}), HandOver::Delivered);
+    QCOMPARE(handOverPaths(runtime.dir.filePath(socketName(displayPart)), {}), HandOver::Delivered);
 }
 
 void TestOpenWith::desktopEntryOpensPdfFiles() {
