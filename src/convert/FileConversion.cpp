@@ -291,10 +291,8 @@ void check(FileConversion::Work& work, const ProgramEnd& end) {
     const int exitCode = end.exitCode;
     const int memoryMiB = work.limits.memoryMiB;
     Steps step(work.sink(), places::ConvertOneFile);
-    const int testLine =
-        work.converterReason == translated("ConverterArguments", kWrongPasswordReason) ? 116
-        : work.job.askPassword                                                         ? 126
-                                                                                       : 136;
+    // 116, 126 or 136, as the branch the file took.
+    const int testLine = work.firstLine + 6;
     QString reason = work.converterReason;
     const bool failed = step.test(testLine, [&] {
         if (exitCode < 0) { // it could not be started
