@@ -10,7 +10,7 @@ struct PdfFacts {
     QSizeF firstPageSize; // in points, as the page is shown (rotation applied)
 };
 
-// The number of pages of the PDF behind `descriptor` (its offset moves), as the converter's own
+// The number of pages of the PDF behind `descriptor` (its offset may move), as the converter's own
 // library counts them; -1 when it cannot be read or is locked.
 int pdfPageCount(int descriptor);
 PdfFacts inspectPdf(int descriptor);
