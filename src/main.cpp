@@ -20,6 +20,7 @@ int main(int argc, char* argv[]) {
 #include "app/ProgramModule.h"
 #include "app/ProgramStart.h"
 #include "app/cli/CommandLine.h"
+#include "base/BackgroundThread.h"
 #include "base/QuitSignals.h"
 #include "base/Translations.h"
 
@@ -62,6 +63,10 @@ extern "C" __attribute__((visibility("default"))) int orvaneProgramMain(int* arg
     start.windowSilent = windowSilent;
     orvane::handOverToRunningWindow(start);
     const int code = run(start);
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer checks at exit, and a thread still ending then is read half torn down.
+    orvane::waitUntilOnlyThisThreadRuns(1000);
+#endif
     // Stopped by a signal: end by it too, after the clean-up, so a calling shell loop stops too.
     if (code > 128 && code < 128 + 65) {
         std::fflush(nullptr);

@@ -7,4 +7,8 @@ namespace orvane {
 // goes on when they keep every core busy.
 void makeThisThreadBackground();
 
+// Waits, at most `timeoutMs`, until the calling thread is the process's only one. Qt's pool
+// threads are detached: when their pool is gone they may still be ending for a moment.
+void waitUntilOnlyThisThreadRuns(int timeoutMs);
+
 } // namespace orvane
