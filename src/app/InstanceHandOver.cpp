@@ -1,5 +1,7 @@
 #include "app/InstanceHandOver.h"
 
+#include "app/QuickHandOver.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -20,26 +22,10 @@ uint currentUserId() {
     return uint(::geteuid());
 }
 
-// "host:0.1" without its screen, ".1": ":0" and ":0.0" are one X server. By hand, since compiling
-// a regular expression would take longer than the rest of a later start's hand-over.
-QString withoutScreen(const QString& display) {
-    const auto digitsBetween = [&display](qsizetype from, qsizetype to) {
-        if (from >= to)
-            return false;
-        for (qsizetype i = from; i < to; ++i)
-            if (!display.at(i).isDigit())
-                return false;
-        return true;
-    };
-    const qsizetype dot = display.lastIndexOf(QLatin1Char('.'));
-    const qsizetype colon = dot < 0 ? -1 : display.lastIndexOf(QLatin1Char(':'), dot);
-    if (colon < 0 || !digitsBetween(colon + 1, dot) || !digitsBetween(dot + 1, display.size()))
-        return display;
-    return display.left(dot);
-}
-
 QString displayPart(QString display) {
-    display = withoutScreen(display);
+    const QByteArray bytes = display.toUtf8();
+    display = QString::fromUtf8(
+        displayWithoutScreen(std::string_view(bytes.constData(), size_t(bytes.size()))));
     QString part;
     for (const QChar c : std::as_const(display)) {
         const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('-') ||

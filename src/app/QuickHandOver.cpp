@@ -26,18 +26,6 @@ bool isDigits(std::string_view text) {
     return true;
 }
 
-// "host:0.1" without its screen, ".1": ":0" and ":0.0" are one X server.
-std::string_view withoutScreen(std::string_view display) {
-    const std::size_t dot = display.rfind('.');
-    if (dot == std::string_view::npos)
-        return display;
-    const std::size_t colon = display.rfind(':', dot);
-    if (colon == std::string_view::npos || !isDigits(display.substr(colon + 1, dot - colon - 1)) ||
-        !isDigits(display.substr(dot + 1)))
-        return display;
-    return display.substr(0, dot);
-}
-
 // Strict UTF-8, as the window reads the paths: no overlong forms, no surrogates.
 bool isUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -95,6 +83,17 @@ std::string currentFolder() {
 
 } // namespace
 
+std::string_view displayWithoutScreen(std::string_view display) {
+    const std::size_t dot = display.rfind('.');
+    if (dot == std::string_view::npos)
+        return display;
+    const std::size_t colon = display.rfind(':', dot);
+    if (colon == std::string_view::npos || !isDigits(display.substr(colon + 1, dot - colon - 1)) ||
+        !isDigits(display.substr(dot + 1)))
+        return display;
+    return display.substr(0, dot);
+}
+
 std::optional<std::string> plainInstanceServerPath(const EnvironmentLookup& environment) {
     const auto value = [&environment](const char* name) {
         const char* text = environment(name);
@@ -103,7 +102,7 @@ std::optional<std::string> plainInstanceServerPath(const EnvironmentLookup& envi
     std::string_view display = value("WAYLAND_DISPLAY");
     if (display.empty())
         display = value("DISPLAY");
-    display = withoutScreen(display);
+    display = displayWithoutScreen(display);
     std::string part;
     for (const char c : display) {
         if (static_cast<unsigned char>(c) >= 0x80)

@@ -17,6 +17,10 @@ namespace orvane {
 // The environment as the quick start reads it: a variable's value, or nullptr.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
+// "host:0.1" without its screen, ".1": ":0" and ":0.0" are one X server, so one socket. Only
+// ASCII digits, dots and colons are looked at, so a name in UTF-8 keeps the rest as it was.
+std::string_view displayWithoutScreen(std::string_view display);
+
 // The window's socket as instanceServerPath() names it, in the plain cases only: none where that
 // needs Qt to decide.
 std::optional<std::string> plainInstanceServerPath(const EnvironmentLookup& environment);
