@@ -45,11 +45,22 @@ private:
 
 } // namespace
 
-std::string handOverHeader(std::uint32_t payloadBytes) {
-    std::string header(kHandOverMagic, kHandOverMagicBytes);
+bool addToHandOver(std::string& payload, std::size_t& count, std::string_view path) {
+    if (count == kHandOverMaxPaths ||
+        kHandOverHeaderBytes + payload.size() + path.size() + 1 > kHandOverMaxMessageBytes)
+        return false;
+    payload += path;
+    payload += '\0';
+    ++count;
+    return true;
+}
+
+std::string handOverMessage(const std::string& payload) {
+    std::string message(kHandOverMagic, kHandOverMagicBytes);
+    const auto size = std::uint32_t(payload.size());
     for (int shift = 24; shift >= 0; shift -= 8)
-        header += char((payloadBytes >> shift) & 0xFF);
-    return header;
+        message += char((size >> shift) & 0xFF);
+    return message + payload;
 }
 
 HandOver sendToWindow(const std::string& serverPath, std::string_view message, int timeoutMs) {

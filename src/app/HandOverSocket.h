@@ -28,8 +28,12 @@ enum class HandOver {
     NoAnswer, // something listens but did not take the paths in time
 };
 
-// The header of a message whose paths take `payloadBytes`.
-std::string handOverHeader(std::uint32_t payloadBytes);
+// Adds `path` and its NUL to a message's paths (`payload`, holding `count` of them), unless the
+// message would then break a limit: then false, and nothing is added.
+bool addToHandOver(std::string& payload, std::size_t& count, std::string_view path);
+
+// The whole message carrying `payload`.
+std::string handOverMessage(const std::string& payload);
 
 // Sends a whole message to the window listening at `serverPath` (a file name in the system's
 // encoding) and waits for its answer, all within `timeoutMs`.

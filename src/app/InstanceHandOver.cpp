@@ -69,19 +69,16 @@ QString instanceServerPath(const QProcessEnvironment& environment) {
 }
 
 QByteArray InstanceHandOver::message(const QStringList& paths) {
-    QByteArray payload;
-    qsizetype count = 0;
+    std::string payload;
+    std::size_t count = 0;
     for (const QString& path : paths) {
         const QByteArray bytes = path.toUtf8();
-        if (count == kMaxPaths ||
-            kHeaderBytes + payload.size() + bytes.size() + 1 > kMaxMessageBytes)
+        if (!addToHandOver(payload, count,
+                           std::string_view(bytes.constData(), size_t(bytes.size()))))
             break;
-        payload += bytes;
-        payload += '\0';
-        ++count;
     }
-    const std::string header = handOverHeader(quint32(payload.size()));
-    return QByteArray(header.data(), qsizetype(header.size())) + payload;
+    const std::string message = handOverMessage(payload);
+    return QByteArray(message.data(), qsizetype(message.size()));
 }
 
 InstanceHandOver::Turn::Turn() = default;

@@ -192,17 +192,12 @@ std::optional<HandOver> handOverQuickly(int argc, const char* const* argv) {
         if (argument.front() != '/' && folder.empty())
             folder = currentFolder();
         const std::optional<std::string> path = plainAbsolutePath(argument, folder);
-        // One that cannot be added is told by the whole program, in the user's language.
-        if (!path || ::access(path->c_str(), R_OK) != 0)
-            return std::nullopt;
-        payload += *path;
-        payload += '\0';
-        if (++count > kHandOverMaxPaths ||
-            kHandOverHeaderBytes + payload.size() > kHandOverMaxMessageBytes)
+        // One that cannot be added is told by the whole program, in the user's language, and
+        // one beyond the message's limits left out there.
+        if (!path || ::access(path->c_str(), R_OK) != 0 || !addToHandOver(payload, count, *path))
             return std::nullopt;
     }
-    const std::string message = handOverHeader(std::uint32_t(payload.size())) + payload;
-    return sendToWindow(*server, message, kHandOverTimeoutMs);
+    return sendToWindow(*server, handOverMessage(payload), kHandOverTimeoutMs);
 }
 
 } // namespace orvane
